@@ -1,8 +1,15 @@
-// Game: the state machine, the tick and level set-up.
+// Game: the state machine, the tick, level set-up and the rules of winning and losing.
 #include "game/game.h"
 
-#include "game/support.h"
+#include "field/bucket.h"
+#include "field/network.h"
+#include "field/swarm.h"
+#include "game/game_internal.h"
+#include "gui/gui.h"
+#include "scores/high_scores.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -12,34 +19,254 @@ int level_ = 0;
 int ticks_ = 0;
 int efficiency_ = 0;
 int screen_size_ = Game::DEFAULT_SCREEN_SIZE;
-Glimp *dragged_ = nullptr;
-Image *logo_ = nullptr;
+Glimp *dragged_ = nullptr;      // not owned: a record the Swarm made, out of both its lists
+Image *logo_ = nullptr, *icon_ = nullptr, *about_ = nullptr;
+PointerCursor *hand_up_ = nullptr, *hand_down_ = nullptr;
+bool in_tick = false;           // a tick waiting in a dialog must not be entered again
+} // namespace
+
+namespace Game {
+namespace internal {
+
+int saturate(long long v)
+{
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+void add_score(long long points) { score_ = saturate(score_ + points); }
+void set_dragged(Glimp *g) { dragged_ = g; }
+PointerCursor *hand_up() { return hand_up_; }
+PointerCursor *hand_down() { return hand_down_; }
+
+} // namespace internal
+} // namespace Game
+
+namespace {
+
+using Game::internal::saturate;
+
+void draw_logo()
+{
+    Gui::clear_canvas();
+    if (!logo_)
+        return;
+    // In 64 bits: a picture wider than the field gives a negative corner, never an overflow.
+    long long x = (static_cast<long long>(screen_size_) - Gui::image_width(logo_)) / 2;
+    long long y = (static_cast<long long>(screen_size_) - Gui::image_height(logo_)) / 2;
+    Gui::blit(logo_, saturate(x), saturate(y));
+}
+
+void tick_playing()
+{
+    Gui::clear_canvas();
+    Bucket::draw();
+    Network::update();
+    Network::draw();
+    Swarm::update(ticks_);
+    Swarm::draw();
+
+    int on_field = Swarm::counter(ON_FIELD);
+    int reserve = Swarm::counter(RESERVE);
+    int good = Network::counter(GOOD);
+    int off = Network::counter(OFF);
+    int infected = Network::counter(INFECTED);
+    int count = Network::computer_count();
+
+    char status[160];
+    snprintf(status, sizeof status, "Glimp:%d/%d  System:%d/%d/%d  Level:%d  Score:%d",
+             on_field, reserve, good, off, infected, level_, score_);
+    Gui::text(status, 5, saturate(static_cast<long long>(screen_size_) - 5));
+
+    // Uptime: full marks for every working computer, a small fine for every infected one.
+    // A level always has a computer; the test only keeps a broken network from dividing by 0.
+    if (count > 0) {
+        long long term = (100LL * good - 10LL * infected) / count;
+        efficiency_ = saturate(efficiency_ + term);
+    }
+
+    // Won: no Glimp of the level is left. The bonus is the mean uptime times the level;
+    // efficiency x level needs 62 bits at most, so the 64-bit product is exact.
+    if (static_cast<long long>(on_field) + reserve == 0) {
+        if (ticks_ > 0)
+            Game::internal::add_score(static_cast<long long>(efficiency_) * level_ / ticks_);
+        state_ = BETWEEN_LEVELS;
+    }
+    // Lost, also in the tick that won the level: the bonus counts, the game ends.
+    if (static_cast<long long>(good) + off <= 1)
+        state_ = GAME_OVER;
+}
+
+void tick_between_levels()
+{
+    Gui::use_cursor(hand_up_);
+    char text[64];
+    snprintf(text, sizeof text, "After Level %d:\nScore: %d", level_, score_);
+    Gui::set_dialog_text(DIALOG_SCORE, text);
+    Gui::show_dialog(DIALOG_SCORE);
+    state_ = PLAYING;
+    // Past the last representable level the game replays the top level: every rule of
+    // the field is capped long before, so nothing would change by going on anyway.
+    Game::setup_level(level_ < INT_MAX ? level_ + 1 : INT_MAX);
+}
+
+void tick_game_over()
+{
+    Gui::use_cursor(hand_up_);
+    Gui::clear_canvas();
+    Network::to_toasters();
+    Network::draw();
+    Gui::present_canvas();
+    Gui::show_dialog(DIALOG_END_GAME);
+    if (HighScores::qualifies(score_)) {
+        Gui::show_dialog(DIALOG_ENTER_NAME);
+        HighScores::refresh_dialog();
+    }
+    Gui::show_dialog(DIALOG_HIGH_SCORES);
+    draw_logo();
+    Gui::stop_ticker();
+    Gui::enable_pause_item(0);
+    state_ = WAITING;
+}
+
 } // namespace
 
 namespace Game {
 
-void start(int) {}
-void warp_to_level(int) {}
-void quit() { exit(0); }
-void add_high_score(const char *) {}
-void tick() {}
-void setup_level(int l) { level_ = l; }
+void setup_level(int level)
+{
+    level_ = level;
+    // A distro still held by the player belongs to no list, so the Swarm would not free
+    // it: free it here, while the old network that may still name it stands.
+    if (dragged_) {
+        Swarm::remove(dragged_);
+        dragged_ = nullptr;
+    }
+    Swarm::setup();
+    Gui::use_cursor(hand_up_);
+    Network::setup();
+    ticks_ = 0;
+    efficiency_ = 0;
+}
+
+void start(int level)
+{
+    state_ = PLAYING;
+    score_ = 0;
+    Gui::start_ticker();
+    Gui::enable_pause_item(1);
+    setup_level(level);
+}
+
+void warp_to_level(int level)
+{
+    if (state_ == PLAYING) {
+        // Only forward, and the score is kept.
+        if (level > level_)
+            setup_level(level);
+        return;
+    }
+    if (level > 0)
+        start(level);
+}
+
+void quit()
+{
+    HighScores::write();
+    exit(0);
+}
+
+void add_high_score(const char *name) { HighScores::insert(name, level_, score_); }
+
+void tick()
+{
+    // The dialogs between levels and at the end of a game run the event loop; should the
+    // toolkit let the timer fire meanwhile, that tick must not run inside this one.
+    if (in_tick)
+        return;
+    in_tick = true;
+    switch (state_) {
+    case PLAYING:
+        tick_playing();
+        break;
+    case BETWEEN_LEVELS:
+        tick_between_levels();
+        break;
+    case GAME_OVER:
+        tick_game_over();
+        break;
+    default:
+        break;
+    }
+    Gui::present_canvas();
+    if (ticks_ < INT_MAX)
+        ticks_++;
+    in_tick = false;
+}
+
 int level() { return level_; }
 int screen_size() { return screen_size_; }
-double scale(int) { return 1.0; }
+
+double scale(int n)
+{
+    if (n <= 0)
+        return 1.0;
+    double x = screen_size_ / 400.0;
+    double result = 1.0;
+    for (int i = 0; i < n; i++)
+        result *= x;
+    return result;
+}
+
 void set_screen_size(int size) { screen_size_ = size; }
-void set_level(int l) { level_ = l; }
-void set_state(int s) { state_ = s; }
-void set_pictures(Image *logo, Image *, Image *) { logo_ = logo; }
-void set_hand_cursors(PointerCursor *, PointerCursor *) {}
+void set_level(int level) { level_ = level; }
+void set_state(int state) { state_ = state; }
+
+void set_pictures(Image *logo, Image *icon, Image *about)
+{
+    logo_ = logo;
+    icon_ = icon;
+    about_ = about;
+}
+
+void set_hand_cursors(PointerCursor *hand_up, PointerCursor *hand_down)
+{
+    hand_up_ = hand_up;
+    hand_down_ = hand_down;
+}
+
 Image *logo() { return logo_; }
 int state() { return state_; }
 int score() { return score_; }
 int ticks() { return ticks_; }
 int efficiency() { return efficiency_; }
 Glimp *dragged() { return dragged_; }
-void reset_for_tests() {}
-void set_score_for_tests(int s) { score_ = s; }
-void set_ticks_for_tests(int t, int e) { ticks_ = t; efficiency_ = e; }
+
+void reset_for_tests()
+{
+    if (dragged_)
+        Swarm::remove(dragged_);
+    dragged_ = nullptr;
+    state_ = WAITING;
+    score_ = 0;
+    level_ = 0;
+    ticks_ = 0;
+    efficiency_ = 0;
+    screen_size_ = DEFAULT_SCREEN_SIZE;
+    logo_ = icon_ = about_ = nullptr;
+    hand_up_ = hand_down_ = nullptr;
+    in_tick = false;
+}
+
+void set_score_for_tests(int score) { score_ = score; }
+
+void set_ticks_for_tests(int ticks, int efficiency)
+{
+    ticks_ = ticks;
+    efficiency_ = efficiency;
+}
 
 } // namespace Game

@@ -141,21 +141,32 @@ TEST(Dialogs, EveryMenuEntryOpensItsDialogCentredAndItsButtonClosesIt)
         WindowId dialog =
             game.choose(c.menu, c.entry, test_artifact_name(std::string(c.name) + "-menu"));
         ASSERT_NE(dialog, 0u) << game.error();
-        // Wait until the dialog has drawn its button row, then look at it.
+        std::vector<XpmPicture> pictures;
+        for (const char *name : c.pictures) {
+            pictures.push_back(picture(name));
+            ASSERT_TRUE(pictures.back().ok()) << name;
+        }
+        // A dialog taller than the screen has its top cut off: compare what can be seen.
+        auto shows = [&](const Capture &shot, const XpmPicture &pic) {
+            return !find_picture(shot, pic, 0, true).empty();
+        };
+        // Wait until the dialog has drawn its button row and its pictures (it reaches the
+        // screen a part at a time), then look at it.
+        Capture shot;
         wait_until(
-            [&] { return static_cast<int>(game.dialog_buttons(dialog).size()) == c.buttons; },
+            [&] {
+                if (static_cast<int>(game.dialog_buttons(dialog).size()) != c.buttons)
+                    return false;
+                shot = capture_window(dialog);
+                return std::all_of(pictures.begin(), pictures.end(),
+                                   [&](const XpmPicture &pic) { return shows(shot, pic); });
+            },
             UI_TIMEOUT_MS, 100);
-        Capture shot = capture_window(dialog);
         save_artifact(test_artifact_name(c.name), shot);
         expect_centred_over(window_rect(dialog), game.window_area());
 
-        for (const char *name : c.pictures) {
-            XpmPicture pic = picture(name);
-            ASSERT_TRUE(pic.ok()) << name;
-            // A dialog taller than the screen has its top cut off: compare what can be seen.
-            EXPECT_FALSE(find_picture(shot, pic, 0, true).empty())
-                << "the dialog does not show " << name;
-        }
+        for (size_t i = 0; i < pictures.size(); ++i)
+            EXPECT_TRUE(shows(shot, pictures[i])) << "the dialog does not show " << c.pictures[i];
         auto buttons = game.dialog_buttons(dialog);
         ASSERT_EQ(static_cast<int>(buttons.size()), c.buttons) << "buttons found in the dialog";
         ASSERT_TRUE(game.click_dialog_button(dialog, close));
@@ -325,8 +336,17 @@ TEST(Ticker, PauseDialogHoldsTheGameUntilContinue)
     ASSERT_NE(dialog, 0u) << game->error();
     EXPECT_EQ(title_of(dialog), "Pause Game");
     wait_until([&] { return game->dialog_buttons(dialog).size() == 1; }, UI_TIMEOUT_MS, 100);
-    Capture held = game->capture_canvas();
-    // Well over a few ticks: nothing moves on the field behind the dialog.
+    // A frame the game drew just before the dialog may still be reaching the canvas: it is
+    // looked at once it has kept still for a moment, then well over a few ticks: nothing
+    // moves on the field behind the dialog.
+    Capture held;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            held = game->capture_canvas();
+            return holds_for([&] { return game->capture_canvas().differences(held) == 0; }, 300);
+        },
+        UI_TIMEOUT_MS, 50))
+        << "the canvas never kept still behind the pause dialog";
     EXPECT_TRUE(holds_for([&] { return game->capture_canvas().differences(held) == 0; }, 1500))
         << "the game ran behind the pause dialog";
     ASSERT_TRUE(game->click_dialog_button(dialog, 0)) << "no \"Continue\" button found";
@@ -488,7 +508,8 @@ TEST(HighScores, CjkEmojiAndLatinNamesKeepTheColumnsAndOneRowHeight)
     std::vector<Rect> buttons;
     ASSERT_TRUE(wait_until([&] { return (buttons = game->dialog_buttons(dialog)).size() == 1; }, UI_TIMEOUT_MS, 100));
     // Measured once the table is drawn whole and two looks a moment apart agree: on a
-    // loaded machine the button can be there before the rows above it.
+    // loaded machine the button can be there before the rows above it. The dialog can still
+    // move after it first showed: its button is found again at each look.
     Rect d;
     Capture shot, before;
     std::string why;
@@ -496,6 +517,9 @@ TEST(HighScores, CjkEmojiAndLatinNamesKeepTheColumnsAndOneRowHeight)
     wait_until(
         [&] {
             d = window_rect(dialog);
+            buttons = game->dialog_buttons(dialog);
+            if (buttons.size() != 1)
+                return false;
             shot = capture_window(dialog);
             why.clear();
             rows = number_rows(shot, buttons[0].y - d.y - 4, &why);

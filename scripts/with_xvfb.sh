@@ -53,8 +53,9 @@ trap 'exit 143' TERM
 # -noreset: like a desktop's X server, it does not start afresh each time its last client
 # goes (Xvfb was seen to vanish when a client connected during such a reset). The server is
 # killed with this script even when the script itself is killed (the parent-death signal).
+# No GLX: nothing here draws with OpenGL, and the server starts in half the time without it.
 # Xvfb writes the display number it picked, then a newline, once it accepts clients.
-setpriv --pdeathsig KILL -- Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
+setpriv --pdeathsig KILL -- Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -extension GLX \
     3>"$work/display" >"$log" 2>&1 &
 xvfb=$!
 tries=0

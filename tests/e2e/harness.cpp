@@ -14,9 +14,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
-#ifdef E2E_GTK3_TEXT
 #include "gui/gtk3/status_text.h"
-#endif
 
 #include <fcntl.h>
 #include <signal.h>
@@ -48,9 +46,32 @@ std::string display_name_;
 int ignored_x_errors = 0;
 } // namespace
 
-const char *const TOOLKIT = GLIMPWATCH_TOOLKIT;
+namespace {
+const Program programs[] = {
+#include "e2e_programs.inc"
+};
+} // namespace
 
-bool toolkit_is_gtk3() { return std::strcmp(TOOLKIT, "gtk3") == 0; }
+const Program &program()
+{
+    static const Program *chosen = [] {
+        const char *wanted = getenv("GLIMPWATCH_E2E_TOOLKIT");
+        if (!wanted || !*wanted)
+            return &programs[0];
+        for (const Program &p : programs)
+            if (std::strcmp(p.toolkit, wanted) == 0)
+                return &p;
+        std::string built;
+        for (const Program &p : programs)
+            built += std::string(" ") + p.toolkit;
+        fprintf(stderr, "GLIMPWATCH_E2E_TOOLKIT=%s: this build has no such program (it has:%s)\n",
+                wanted, built.c_str());
+        exit(2);
+    }();
+    return *chosen;
+}
+
+bool toolkit_is_gtk3() { return std::strcmp(program().toolkit, "gtk3") == 0; }
 
 // ---------------------------------------------------------------- waiting
 
@@ -211,6 +232,8 @@ std::string replays_dir() { return source_dir() + "/replays"; }
 std::string artifacts_dir()
 {
     std::string dir = std::string(TEST_BINARY_DIR) + "/artifacts";
+    if (&program() != &programs[0])
+        dir += std::string("-") + program().toolkit;
     std::error_code ec;
     fs::create_directories(dir, ec);
     return dir;
@@ -426,7 +449,7 @@ void ScoreFileGuard::remove()
 std::string game_binary()
 {
     const char *override_binary = getenv("GLIMPWATCH_E2E_BINARY");
-    return override_binary ? override_binary : GLIMPWATCH_BINARY;
+    return override_binary ? override_binary : program().binary;
 }
 
 GameProcess::~GameProcess() { kill_and_reap(); }
@@ -932,8 +955,10 @@ XpmPicture picture_of(const Capture &c)
     return pic;
 }
 
-#ifdef E2E_GTK3_TEXT
-Capture render_text(const std::string &text, int scale)
+namespace {
+
+// The GTK 3 program draws its status line with Pango.
+Capture render_text_gtk3(const std::string &text, int scale)
 {
     Capture c;
     if (text.empty())
@@ -977,8 +1002,9 @@ Capture render_text(const std::string &text, int scale)
     cairo_surface_destroy(probe);
     return c;
 }
-#else
-Capture render_text(const std::string &text, int scale)
+
+// The GTK 2 program draws it with the X server's "fixed" font.
+Capture render_text_gtk2(const std::string &text, int scale)
 {
     Capture c;
     if (!x_display || text.empty() || scale != 1)
@@ -1023,7 +1049,13 @@ Capture render_text(const std::string &text, int scale)
     XFreeFont(x_display, font);
     return c;
 }
-#endif
+
+} // namespace
+
+Capture render_text(const std::string &text, int scale)
+{
+    return toolkit_is_gtk3() ? render_text_gtk3(text, scale) : render_text_gtk2(text, scale);
+}
 
 bool shows_text(const Capture &area, const std::string &text, int scale)
 {

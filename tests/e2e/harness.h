@@ -31,8 +31,15 @@ constexpr int PLAY_LOOK_MS = 5000;
 // The title of the game's main window.
 using Gui::MAIN_TITLE;
 
-// The toolkit of the program under test ("gtk2" or "gtk3"), as it was built.
-extern const char *const TOOLKIT;
+// The program under test: the build's own, or the one GLIMPWATCH_E2E_TOOLKIT names when the
+// build has more than one (a GTK 2 build with GLIMPWATCH_TESTS_GTK3_TOO has the GTK 3 one
+// too).
+struct Program {
+    const char *toolkit; // "gtk2" or "gtk3"
+    const char *binary;  // the game
+    const char *replay;  // the replay driver on the same back end (replay/replay.cpp)
+};
+const Program &program();
 bool toolkit_is_gtk3();
 
 // ---------------------------------------------------------------- waiting
@@ -71,7 +78,9 @@ std::string pixmap_path(const std::string &name);
 std::string sounds_dir();
 // The recorded games that ship with the game (replays/demo.replay).
 std::string replays_dir();
-std::string artifacts_dir(); // TEST_BINARY_DIR/artifacts, created on demand
+// TEST_BINARY_DIR/artifacts for the build's own program, artifacts-<toolkit> for another;
+// created on demand.
+std::string artifacts_dir();
 std::string score_file();    // the high-score file the test build's games write (this process's own)
 std::string read_file(const std::string &path, bool *exists = nullptr);
 void write_file(const std::string &path, const std::string &content);

@@ -40,10 +40,10 @@ std::vector<std::string> replay(int size, const Showing &showing, int ticks, boo
         ScopedEnv env;
         std::vector<std::string> args = {"--size", std::to_string(size)};
         if (showing.screen.empty()) {
-            env.set("GLIMPWATCH_E2E_BINARY", GLIMPWATCH_REPLAY_BINARY);
+            env.set("GLIMPWATCH_E2E_BINARY", program().replay);
         } else {
             env.set("GLIMPWATCH_E2E_BINARY", source_dir() + "/scripts/with_xvfb.sh");
-            args.insert(args.begin(), {"-s", showing.screen, "--", GLIMPWATCH_REPLAY_BINARY});
+            args.insert(args.begin(), {"-s", showing.screen, "--", program().replay});
         }
         env.set("GDK_SCALE", std::to_string(showing.scale));
         env.set("GLIMPWATCH_REPLAY_FACTOR", std::to_string(showing.factor));

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef E2E_GTK3_TEXT
 #include <cairo.h>
-#endif
 
 #include <fcntl.h>
 #include <signal.h>
@@ -121,7 +119,6 @@ private:
 Capture Compositor::screenshot() const
 {
     Capture shot;
-#ifdef E2E_GTK3_TEXT
     // The tool writes wayland-screenshot-<time>.png into its working directory.
     WorkDir dir;
     std::string command = "cd '" + dir.path() + "' && XDG_RUNTIME_DIR='" + runtime_dir_ +
@@ -157,7 +154,6 @@ Capture Compositor::screenshot() const
             }
     }
     cairo_surface_destroy(image);
-#endif
     return shot;
 }
 

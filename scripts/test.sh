@@ -14,7 +14,7 @@
 # the suites it ran with `suites PASSED FAILED`), and add a `stage` line below naming the
 # stages it waits for.
 #
-# Environment: E2E_JOBS (end-to-end tests run at once per toolkit, 3), CCACHE_DIR (the
+# Environment: E2E_JOBS (end-to-end tests run at once for each program, 3), CCACHE_DIR (the
 # compiler cache, build-ccache in the checkout when ccache is installed).
 set -eu
 cd "$(dirname "$0")/.."
@@ -26,8 +26,16 @@ esac
 scripts/deps.sh test
 
 root=$(pwd)
-# Three at once: the tests that share the build's high-score table take one slot in turn for
-# about two minutes, the others fill two slots in as long; more would only crowd the cores.
+# Ninja starts the compilers sooner and checks a built tree faster than make. A tree that
+# an earlier run built with make is built afresh.
+export CMAKE_GENERATOR=Ninja
+for tree in build-test build-test-install build-test-install-gtk3 build-asan build-fuzz build-web-test; do
+    if [ -f "$tree/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$tree/CMakeCache.txt"; then
+        rm -rf "$tree"
+    fi
+done
+# Three at once for each program, six in all while both play: their games mostly wait on
+# real time; more would only crowd the cores.
 e2e_jobs=${E2E_JOBS:-3}
 logs=$root/build-logs
 state=$(mktemp -d "${TMPDIR:-/tmp}/glimpwatch-test.XXXXXX")
@@ -35,8 +43,8 @@ trap 'rm -rf "$state"' EXIT
 rm -rf "$logs"
 mkdir -p "$logs"
 
-# One compiler cache for every build of the run: the install tests and the GTK 3 build
-# compile many of the same sources as the first build. It lives in the checkout, so a
+# One compiler cache for every build of the run: the install tests
+# compile the same sources as the test build. It lives in the checkout, so a
 # fresh clone starts with an empty one.
 launcher=()
 if command -v ccache >/dev/null; then
@@ -45,6 +53,9 @@ if command -v ccache >/dev/null; then
     # checkout are compared as relative ones, so that a build tree beside the first finds
     # its objects without running the preprocessor.
     export CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$root
+    # The compiler's own list of the headers a source read identifies its object: a miss
+    # compiles once instead of preprocessing first and compiling after.
+    export CCACHE_DEPEND=1
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
@@ -57,7 +68,7 @@ configure() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -DGLIMPWATCH_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${launcher[@]}" \
+        -DCMAKE_CXX_FLAGS="-pipe" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${launcher[@]}" \
         -DGLIMPWATCH_DATA_DIR="$root/$dir/no-data-dir" \
         -DGLIMPWATCH_SCORE_FILE="$root/$dir/test-scores/glimpwatch.scores" -DGLIMPWATCH_SCORE_HELPER= \
         -DGLIMPWATCH_TEST_SCORE_FILE_FROM_ENV=ON \
@@ -96,13 +107,13 @@ run_ctest() {
 # that a failure can be repeated.
 seed=$(($(date +%s) % 99999 + 1))
 
-# The first build in two steps, so that the in-process suite (and the check of the
-# character class table against GLib) runs while the rest compiles.
-build_unit() {
-    # The benchmarks are built too, so that they keep compiling, warnings included.
-    configure build-test -DGLIMPWATCH_BENCH=ON && build build-test --target unit_tests char_class_table
-}
-build_gtk2() { build build-test "$@"; }
+# One build tree for both programs, GTK 2 and GTK 3, and everything else built natively with
+# g++: what they share is compiled once. It is built in steps: the GTK 2 program with the
+# end-to-end tests first, so that their games, which take the longest, start soonest; then
+# the GTK 3 program; the in-process suite and the rest (the benchmarks, built so that they
+# keep compiling, warnings included) at the spare priority meanwhile.
+configure_test() { configure build-test -DGLIMPWATCH_BENCH=ON -DGLIMPWATCH_TESTS_GTK3_TOO=ON; }
+build_test() { build build-test "$@"; }
 
 unit() {
     echo "in-process tests shuffled with seed $seed; to repeat an order:" \
@@ -110,8 +121,9 @@ unit() {
     GTEST_RANDOM_SEED=$seed run_ctest build-test -R '^(unit|char_class_table)$'
 }
 
-# The end-to-end tests of a build, side by side (each has its own X server).
-e2e() { run_ctest "$1" -L e2e -j "$e2e_jobs"; }
+# The end-to-end tests of a program (the label e2e: GTK 2; e2e-gtk3), side by side (each has
+# its own X server).
+e2e() { run_ctest build-test -L "^$1\$" -j "$e2e_jobs"; }
 
 # A few end-to-end tests for the quick loop: the window, the options, a dialog, a click.
 e2e_smoke() {
@@ -119,23 +131,19 @@ e2e_smoke() {
         -R '^e2e\.(MainWindow\.OpensWithTitle|CommandLine\.|Dialogs\.NewGameOk|Play\.ClickOnAWalkingGlimp|PausedField\.PointerOff)'
 }
 
-# The installed game, and the Debian package; they build what they install themselves.
-install_test() { run_ctest "$1" -R '^install$'; }
+# The installed game (install: GTK 2, install-gtk3), and the Debian package; they build what
+# they install themselves.
+install_test() { run_ctest build-test -R "^$1\$"; }
 package_test() { run_ctest build-test -R '^package$'; }
-
-# The program again with the GTK 3 back end, for the end-to-end suite (its 2x and Wayland
-# tests included) and the install test. The in-process suite has no toolkit and the Debian
-# package is built once: both run with the first build.
-build_gtk3() {
-    configure build-gtk3 -DGLIMPWATCH_TOOLKIT=gtk3 && build build-gtk3 --target glimpwatch e2e_tests
-}
 
 # The in-process suite again under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer. GTK itself is not sanitizer-clean, so neither the program
-# nor the tests that drive it under Xvfb are built here. -O1, as the sanitizers advise.
+# nor the tests that drive it under Xvfb are built here. -O1, as the sanitizers advise;
+# clang, which compiles the instrumented code in less time than g++ (the fuzz build's
+# compiler too).
 build_asan() {
-    configure build-asan -DGLIMPWATCH_SANITIZE=ON -DGLIMPWATCH_PROGRAM=OFF \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" && build build-asan
+    configure build-asan -DCMAKE_CXX_COMPILER=clang++ -DGLIMPWATCH_SANITIZE=ON -DGLIMPWATCH_PROGRAM=OFF \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" && build build-asan --target unit_tests
 }
 unit_asan() {
     GTEST_RANDOM_SEED=$seed ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -179,25 +187,27 @@ fuzz() {
 # and the drawing run under node against the core as the browser runs it, and the page is
 # played in a headless Chromium (tests/web/page_test.js; its captures go to
 # build-web-test/captures). Debian's emscripten needs NODE_PATH under a node of its own.
-build_web() {
-    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+# The page first, so that the browser plays it while the suites compile.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+build_web_page() {
     emcmake cmake -S . -B build-web-test -DGLIMPWATCH_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-        >"$logs/build-web-test.configure.log" 2>&1 || { cat "$logs/build-web-test.configure.log"; return 1; }
-    build build-web-test
+        >"$logs/$current.configure.log" 2>&1 || { cat "$logs/$current.configure.log"; return 1; }
+    build build-web-test --target site
 }
-web() {
-    local status=0 unit_passed=0 unit_failed=0 passed failed
-    GTEST_RANDOM_SEED=$seed run_ctest build-web-test -R '^unit$' || status=$?
-    read -r unit_passed unit_failed <"$state/$current.suites" || true
+web_page() {
+    local passed failed
     GLIMPWATCH_SITE=$root/build-web-test/site GLIMPWATCH_CAPTURES=$root/build-web-test/captures \
-        node --test --test-reporter=tap tests/web/page_test.js >"$logs/$current.browser" 2>&1 || status=1
+        node --test --test-reporter=tap tests/web/page_test.js >"$logs/$current.browser" 2>&1 || true
     cat "$logs/$current.browser"
     passed=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$logs/$current.browser")
     failed=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$logs/$current.browser")
+    # No closing count: the run itself broke.
     [ -n "$passed" ] || failed=1
-    suites "$((unit_passed + ${passed:-0}))" "$((unit_failed + ${failed:-0}))"
-    return "$status"
+    suites "${passed:-0}" "${failed:-0}"
+    [ "${failed:-0}" -eq 0 ]
 }
+build_web_unit() { build build-web-test; }
+web_unit() { GTEST_RANDOM_SEED=$seed run_ctest build-web-test -R '^unit$'; }
 
 # The committed artwork is exactly what tools/draw_art.py draws.
 art() {
@@ -207,7 +217,8 @@ art() {
 # ---------------------------------------------------------------- running the stages
 
 # stage NAME PRIORITY [AFTER...] -- COMMAND...: runs the command in the background once the
-# stages it comes after have passed, at the priority given: "first" for the stages the run
+# stages it comes after have passed (+NAME: once that stage has ended, passed or not, for
+# stages that only take turns), at the priority given: "first" for the stages the run
 # waits on (the builds before the end-to-end tests, those tests, and the fuzzer's run, which
 # is bounded in time), "spare" for the work that fills the cores meanwhile (nice 10, so that
 # the games and the X servers, which must keep up with real time, rarely wait for a
@@ -226,14 +237,24 @@ stage() {
     stages+=("$name")
     (
         current=$name
+        # Waits without starting a process each time: a read that times out on a pipe
+        # nothing writes to.
+        mkfifo "$state/$name.idle"
+        exec {idle}<>"$state/$name.idle"
         for before in "${after[@]}"; do
-            until [ -e "$state/$before.status" ]; do sleep 0.2; done
-            if [ "$(cat "$state/$before.status")" != 0 ]; then
+            local must_pass=1
+            if [ "${before#+}" != "$before" ]; then
+                before=${before#+}
+                must_pass=0
+            fi
+            until [ -e "$state/$before.status" ]; do read -r -t 0.2 -u "$idle" || true; done
+            if [ "$must_pass" = 1 ] && [ "$(cat "$state/$before.status")" != 0 ]; then
                 echo "not run: $before failed" >"$logs/$name.log"
                 echo skipped >"$state/$name.status"
                 exit 0
             fi
         done
+        exec {idle}<&-
         [ "$priority" = spare ] && renice -n 10 -p "$BASHPID" >/dev/null
         start=$(date +%s)
         echo "$((start - run_start))" >"$state/$name.start"
@@ -251,31 +272,38 @@ stage() {
             cat "$logs/$name.log"
         } >"$state/$name.report"
         flock "$state" cat "$state/$name.report"
-        echo "$status" >"$state/$name.status"
+        # Written whole at once: a waiting stage never reads half of it.
+        echo "$status" >"$state/$name.status.new"
+        mv "$state/$name.status.new" "$state/$name.status"
     ) &
 }
 
 if [ "$mode" = quick ]; then
-    stage build-unit first -- build_unit
-    stage unit first build-unit -- unit
-    stage build first build-unit -- build_gtk2 --target e2e_tests
+    stage configure first -- configure_test
+    stage build first configure -- build_test --target e2e_tests unit_tests char_class_table
     stage e2e-smoke first build -- e2e_smoke
+    stage unit first build -- unit
 else
-    stage build-unit first -- build_unit
+    stage configure first -- configure_test
+    stage build first configure -- build_test --target e2e_tests
+    stage e2e first build -- e2e e2e
+    stage build-gtk3 first build -- build_test --target glimpwatch-gtk3 glimpwatch_replay-gtk3
+    stage e2e-gtk3 first build-gtk3 -- e2e e2e-gtk3
+    stage build-unit spare build-gtk3 -- build_test
     stage unit first build-unit -- unit
-    stage build first build-unit -- build_gtk2
-    stage e2e first build -- e2e build-test
-    stage build-gtk3 first build -- build_gtk3
-    stage e2e-gtk3 first build-gtk3 -- e2e build-gtk3
-    stage build-web spare -- build_web
-    stage web first build-web -- web
-    stage install spare build -- install_test build-test
-    stage install-gtk3 spare build-gtk3 -- install_test build-gtk3
-    stage package spare build -- package_test
+    stage install spare build -- install_test install
+    stage install-gtk3 spare build-gtk3 -- install_test install-gtk3
+    stage package spare configure -- package_test
+    # The other builds one after another at the spare priority: side by side they would
+    # only share the one spare core, and each finishes sooner alone.
     stage build-asan spare -- build_asan
     stage unit-asan spare build-asan -- unit_asan
-    stage build-fuzz spare -- build_fuzz
+    stage build-web-page spare +build-asan -- build_web_page
+    stage web-page first build-web-page -- web_page
+    stage build-fuzz spare +build-web-page -- build_fuzz
     stage fuzz first build-fuzz -- fuzz
+    stage build-web-unit spare +build-fuzz build-web-page -- build_web_unit
+    stage web-unit first build-web-unit -- web_unit
     stage art spare -- art
 fi
 wait

@@ -145,8 +145,11 @@ build_asan() {
     configure build-asan -DCMAKE_CXX_COMPILER=clang++ -DGLIMPWATCH_SANITIZE=ON -DGLIMPWATCH_PROGRAM=OFF \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" && build build-asan --target unit_tests
 }
+# A quarantine of 16 MB instead of 256 keeps the freed memory out of use long enough for
+# the suite's own uses after free, and keeps the process small: every death test forks it.
 unit_asan() {
-    GTEST_RANDOM_SEED=$seed ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    GTEST_RANDOM_SEED=$seed ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 \
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         run_ctest build-asan -R '^unit$'
 }
 

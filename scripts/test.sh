@@ -43,9 +43,8 @@ trap 'rm -rf "$state"' EXIT
 rm -rf "$logs"
 mkdir -p "$logs"
 
-# One compiler cache for every build of the run: the install tests
-# compile the same sources as the test build. It lives in the checkout, so a
-# fresh clone starts with an empty one.
+# One compiler cache for every build of the run: the install tests compile the same sources
+# as the test build. It lives in the checkout, so a fresh clone starts with an empty one.
 launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_DIR=${CCACHE_DIR:-$root/build-ccache}
@@ -107,8 +106,8 @@ run_ctest() {
 # that a failure can be repeated.
 seed=$(($(date +%s) % 99999 + 1))
 
-# One build tree for both programs, GTK 2 and GTK 3, and everything else built natively with
-# g++: what they share is compiled once. It is built in steps: the GTK 2 program with the
+# One build tree for both programs, GTK 2 and GTK 3, and the in-process suite: what they
+# share is compiled once. It is built in steps: the GTK 2 program with the
 # end-to-end tests first, so that their games, which take the longest, start soonest; then
 # the GTK 3 program; the in-process suite and the rest (the benchmarks, built so that they
 # keep compiling, warnings included) at the spare priority meanwhile.

@@ -793,18 +793,6 @@ std::set<Window> viewable_ids()
 
 // ---------------------------------------------------------------- captures
 
-Rgb Capture::at(int px, int py) const
-{
-    size_t i = (static_cast<size_t>(py) * width + px) * 3;
-    return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
-}
-
-bool Capture::is_white(int px, int py) const
-{
-    Rgb p = at(px, py);
-    return p.r >= 250 && p.g >= 250 && p.b >= 250;
-}
-
 Capture Capture::reduced(int factor, bool *crisp) const
 {
     Capture c;
@@ -909,10 +897,27 @@ Capture capture_area(const Rect &r)
     c.rgb.resize(static_cast<size_t>(c.width) * c.height * 3);
     int rs = mask_shift(img->red_mask), gs = mask_shift(img->green_mask),
         bs = mask_shift(img->blue_mask);
+    // 32-bit pixels in this machine's byte order (Xvfb's at depth 24) are read straight from
+    // the image; any other layout through Xlib, a call per pixel.
+    const uint16_t one = 1;
+    uint8_t first_byte;
+    std::memcpy(&first_byte, &one, 1);
+    const bool native_32 =
+        img->bits_per_pixel == 32 && img->byte_order == (first_byte ? LSBFirst : MSBFirst);
     size_t i = 0;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
-            unsigned long p = XGetPixel(img, x, y);
+            unsigned long p;
+            if (native_32) {
+                uint32_t word;
+                std::memcpy(&word,
+                            img->data + static_cast<size_t>(y) * img->bytes_per_line +
+                                4 * static_cast<size_t>(x),
+                            4);
+                p = word;
+            } else {
+                p = XGetPixel(img, x, y);
+            }
             c.rgb[i++] = static_cast<uint8_t>((p & img->red_mask) >> rs);
             c.rgb[i++] = static_cast<uint8_t>((p & img->green_mask) >> gs);
             c.rgb[i++] = static_cast<uint8_t>((p & img->blue_mask) >> bs);

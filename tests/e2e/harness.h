@@ -228,8 +228,17 @@ struct Capture {
     std::vector<uint8_t> rgb; // rows top to bottom, 3 bytes a pixel
 
     bool empty() const { return width <= 0 || height <= 0; }
-    Rgb at(int px, int py) const;
-    bool is_white(int px, int py) const;
+    // Inline: the tests look at every pixel of captures many times a second.
+    Rgb at(int px, int py) const
+    {
+        size_t i = (static_cast<size_t>(py) * width + px) * 3;
+        return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+    bool is_white(int px, int py) const
+    {
+        Rgb p = at(px, py);
+        return p.r >= 250 && p.g >= 250 && p.b >= 250;
+    }
     Capture crop(int px, int py, int w, int h) const;
     // Number of pixels that differ from other (same size), or -1 when the sizes differ.
     long differences(const Capture &other) const;

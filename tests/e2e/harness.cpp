@@ -899,11 +899,8 @@ Capture capture_area(const Rect &r)
         bs = mask_shift(img->blue_mask);
     // 32-bit pixels in this machine's byte order (Xvfb's at depth 24) are read straight from
     // the image; any other layout through Xlib, a call per pixel.
-    const uint16_t one = 1;
-    uint8_t first_byte;
-    std::memcpy(&first_byte, &one, 1);
-    const bool native_32 =
-        img->bits_per_pixel == 32 && img->byte_order == (first_byte ? LSBFirst : MSBFirst);
+    const int native_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+    const bool native_32 = img->bits_per_pixel == 32 && img->byte_order == native_order;
     size_t i = 0;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {

@@ -222,9 +222,10 @@ art() {
 # stages it comes after have passed (+NAME: once that stage has ended, passed or not, for
 # stages that only take turns), at the priority given: "first" for the stages the run
 # waits on (the builds before the end-to-end tests, those tests, and the fuzzer's run, which
-# is bounded in time), "spare" for the work that fills the cores meanwhile (nice 10, so that
-# the games and the X servers, which must keep up with real time, rarely wait for a
-# compiler).
+# is bounded in time) and for the in-process suites, some of whose tests time a save (a
+# process at nice 10 beside busy cores runs a tenth as fast and fails them); "spare" for
+# the work that fills the cores meanwhile (nice 10, so that the games and the X servers,
+# which must keep up with real time, rarely wait for a compiler).
 run_start=$(date +%s)
 stages=()
 stage() {
@@ -299,7 +300,7 @@ else
     # The other builds one after another at the spare priority: side by side they would
     # only share the one spare core, and each finishes sooner alone.
     stage build-asan spare -- build_asan
-    stage unit-asan spare build-asan -- unit_asan
+    stage unit-asan first build-asan -- unit_asan
     stage build-web-page spare +build-asan -- build_web_page
     stage web-page first build-web-page -- web_page
     stage build-fuzz spare +build-web-page -- build_fuzz

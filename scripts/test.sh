@@ -298,17 +298,14 @@ else
     stage install-gtk3 spare build-gtk3 -- install_test install-gtk3
     stage package spare configure -- package_test
     # The other builds one after another at the spare priority: side by side they would
-    # only share the one spare core, and each finishes sooner alone. The fuzzer, which
-    # keeps a core busy, runs between the sanitizer run and the browser's game, never
-    # beside them: beside it the timed saves of the one and the real-time play of the
-    # other were seen to fail.
+    # only share the one spare core, and each finishes sooner alone.
     stage build-asan spare -- build_asan
     stage unit-asan first build-asan -- unit_asan
-    stage build-fuzz spare +build-asan -- build_fuzz
-    stage fuzz first build-fuzz +unit-asan -- fuzz
-    stage build-web-page spare +build-fuzz -- build_web_page
-    stage web-page first build-web-page +fuzz -- web_page
-    stage build-web-unit spare +build-web-page -- build_web_unit
+    stage build-web-page spare +build-asan -- build_web_page
+    stage web-page first build-web-page -- web_page
+    stage build-fuzz spare +build-web-page -- build_fuzz
+    stage fuzz first build-fuzz -- fuzz
+    stage build-web-unit spare +build-fuzz build-web-page -- build_web_unit
     stage web-unit first build-web-unit -- web_unit
     stage art spare -- art
 fi

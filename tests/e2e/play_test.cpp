@@ -220,12 +220,27 @@ int expect_marked_for(const Capture &field, const std::string &d, std::string &l
     return marked;
 }
 
-// A point of the field with nothing drawn around it, far enough from (x, y).
+// Whether a drop at (x, y) reaches the computer: the game counts a point as on a computer up
+// to a whole picture left of and above its corner.
+bool reaches(const Sighting &computer, int x, int y)
+{
+    return std::abs(x - computer.x) < computer.w && std::abs(y - computer.y) < computer.h;
+}
+
+// A point of the field with nothing drawn around it, far enough from (x, y), where a drop
+// reaches no computer.
 bool empty_spot(const Capture &canvas, int x, int y, int *ex, int *ey)
 {
+    const std::vector<Sighting> computers = find_on_field(canvas, COMPUTERS, 0.6);
+    auto reaches_a_computer = [&](int px, int py) {
+        for (const auto &c : computers)
+            if (reaches(c, px, py))
+                return true;
+        return false;
+    };
     for (int cy = 60; cy + 30 < canvas.height - 30; cy += 16)
         for (int cx = 40; cx + 30 < canvas.width; cx += 16) {
-            if (std::abs(cx - x) < 80 && std::abs(cy - y) < 80)
+            if ((std::abs(cx - x) < 80 && std::abs(cy - y) < 80) || reaches_a_computer(cx, cy))
                 continue;
             if (non_white_box(canvas.crop(cx - 30, cy - 30, 60, 60)).empty()) {
                 *ex = cx;
@@ -234,6 +249,28 @@ bool empty_spot(const Capture &canvas, int x, int y, int *ex, int *ey)
             }
         }
     return false;
+}
+
+// A point on the computer's picture, nearest its middle, where a drop reaches no other
+// computer: the game offers a dropped distro to the computers in their own order, so near
+// the middle of one picture a neighbour to its right or below can come first. False when
+// every point of it is shared.
+bool drop_point(const Sighting &target, const std::vector<Sighting> &computers, int *px, int *py)
+{
+    int best = -1;
+    for (int y = target.y + 1; y < target.y + target.h - 1; ++y)
+        for (int x = target.x + 1; x < target.x + target.w - 1; ++x) {
+            bool free = true;
+            for (const auto &c : computers)
+                free = free && ((c.x == target.x && c.y == target.y) || !reaches(c, x, y));
+            int distance = std::abs(x - target.cx()) + std::abs(y - target.cy());
+            if (free && (best < 0 || distance < best)) {
+                best = distance;
+                *px = x;
+                *py = y;
+            }
+        }
+    return best >= 0;
 }
 
 } // namespace
@@ -375,6 +412,7 @@ Outcome steal_drop_and_install(std::unique_ptr<Game> &game, std::string &log)
         return found;
     };
     std::vector<std::pair<int, Sighting>> candidates;
+    Capture looked;
     // A Glimp at work can hide a computer for a while: the game goes on until the screen
     // shows one, and the still field is looked at again, a few times.
     for (int look = 0; look < 6 && candidates.empty(); ++look) {
@@ -387,9 +425,9 @@ Outcome steal_drop_and_install(std::unique_ptr<Game> &game, std::string &log)
                 },
                 PLAY_LOOK_MS, 50);
         }
-        Capture field = pause_and_look(*game);
-        save_artifact(test_artifact_name("before-drop"), field);
-        candidates = without_a_real_distro(field, std::to_string(look));
+        looked = pause_and_look(*game);
+        save_artifact(test_artifact_name("before-drop"), looked);
+        candidates = without_a_real_distro(looked, std::to_string(look));
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -398,11 +436,18 @@ Outcome steal_drop_and_install(std::unique_ptr<Game> &game, std::string &log)
     EXPECT_FALSE(candidates.empty())
         << "no " << kind << " without a real distro, though one lost its " << d << "\n"
         << log;
+    const std::vector<Sighting> computers = find_on_field(looked, COMPUTERS, 0.6);
     bool installed = false;
     for (size_t i = 0; i < candidates.size() && i < 4 && !installed; ++i) {
         const Sighting &target = candidates[i].second;
+        int px, py;
+        if (!drop_point(target, computers, &px, &py)) {
+            log += "the " + kind + " at " + std::to_string(target.x) + "," + std::to_string(target.y) +
+                   " has no point that no other computer shares\n";
+            continue;
+        }
         game->press_canvas(lx + 12, ly + 10);
-        game->move_to_canvas(target.cx(), target.cy());
+        game->move_to_canvas(px, py);
         // Once a tick has drawn the field without it, the distro lying there again can only
         // mean that the drop was refused.
         wait_until([&] { return covered_share(game->capture_canvas(), d, lx, ly) > 0.5; },

@@ -203,16 +203,27 @@ class Page {
 
     // A press at one point, a move and the release at another.
     async drag(x1, y1, x2, y2, steps = 6) {
-        await this.mouse('mouseMoved', x1, y1);
-        await this.mouse('mousePressed', x1, y1);
+        await this.press(x1, y1);
+        await this.moveHeld(x1, y1, x2, y2, steps);
+        await this.mouse('mouseReleased', x2, y2);
+    }
+
+    async press(x, y) {
+        await this.mouse('mouseMoved', x, y);
+        await this.mouse('mousePressed', x, y);
+    }
+
+    // From (x1, y1) to (x2, y2) in steps, the left button held.
+    async moveHeld(x1, y1, x2, y2, steps = 6) {
         for (let i = 1; i <= steps; i++) {
             await this.send('Input.dispatchMouseEvent', {
                 type: 'mouseMoved', x: x1 + ((x2 - x1) * i) / steps, y: y1 + ((y2 - y1) * i) / steps,
                 button: 'left', buttons: 1,
             });
         }
-        await this.mouse('mouseReleased', x2, y2);
     }
+
+    async release(x, y) { await this.mouse('mouseReleased', x, y); }
 
     async tap(x, y) {
         await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });

@@ -94,10 +94,11 @@ async function capture(page) {
     return fetch(page);
 }
 
-// Pixels of the picture that the canvas does not show with its corner at (x, y).
-function mismatches(canvas, pic, px, py) {
+// Pixels of the picture that the canvas does not show with its corner at (x, y); counted
+// only up to one more than the limit, when given.
+function mismatches(canvas, pic, px, py, limit = Infinity) {
     let n = 0;
-    for (let y = 0; y < pic.height; y++)
+    for (let y = 0; y < pic.height && n <= limit; y++)
         for (let x = 0; x < pic.width; x++) {
             const want = pic.pixels[y * pic.width + x];
             if (want < 0)
@@ -120,19 +121,34 @@ function findOnField(canvas, names, share = 0.1) {
     for (const name of names) {
         const pic = picture(name);
         const allowed = Math.floor(share * pic.opaque);
-        // Anchored on the picture's last opaque pixel: only places showing its colour there
-        // are looked at whole.
-        let anchor = pic.pixels.length - 1;
-        while (anchor >= 0 && pic.pixels[anchor] < 0)
-            anchor--;
-        const ax = anchor % pic.width, ay = Math.floor(anchor / pic.width);
+        // Anchored on the picture's first and last opaque pixels: only places showing its
+        // colour at one of them are looked at whole. Two, because something lying on the
+        // picture (a dropped distro, a Glimp at work) may cover either corner.
+        let first = 0, last = pic.pixels.length - 1;
+        while (first < pic.pixels.length && pic.pixels[first] < 0)
+            first++;
+        while (last >= 0 && pic.pixels[last] < 0)
+            last--;
+        if (last < 0)
+            continue;
+        const anchors = [first, last].map((i) => ({ x: i % pic.width, y: Math.floor(i / pic.width), colour: pic.pixels[i] }));
         for (let py = 0; py + pic.height <= canvas.height; py++)
             for (let px = 0; px + pic.width <= canvas.width; px++) {
-                if (canvas.at(px + ax, py + ay) !== pic.pixels[anchor] || mismatches(canvas, pic, px, py) > allowed)
+                if (!anchors.some((a) => canvas.at(px + a.x, py + a.y) === a.colour))
                     continue;
-                if (!found.some((s) => Math.abs(s.x - px) <= 3 && Math.abs(s.y - py) <= 3))
-                    found.push({ name, x: px, y: py, w: pic.width, h: pic.height,
-                        cx: px + (pic.width >> 1), cy: py + (pic.height >> 1) });
+                const missing = mismatches(canvas, pic, px, py, allowed);
+                if (missing > allowed)
+                    continue;
+                // Of places a few pixels apart, the one that shows most of the picture.
+                const near = found.findIndex((s) => Math.abs(s.x - px) <= 3 && Math.abs(s.y - py) <= 3);
+                if (near >= 0 && found[near].missing <= missing)
+                    continue;
+                const place = { name, x: px, y: py, w: pic.width, h: pic.height,
+                    cx: px + (pic.width >> 1), cy: py + (pic.height >> 1), missing };
+                if (near >= 0)
+                    found[near] = place;
+                else
+                    found.push(place);
             }
     }
     return found;
@@ -149,10 +165,31 @@ function walkingGlimps(canvas) {
 
 // The real distros by index 1..10, and the computer that runs each (the PC takes the rest).
 const DISTROS = ['arch', 'bsd', 'centos', 'debian', 'gentoo', 'mandriva', 'openbsd', 'slackware', 'suse', 'ubuntu'];
+const COMPUTERS = ['maccpu', 'nextcpu', 'sgicpu', 'suncpu', 'os2cpu', 'bsdcpu'];
 function computerFor(distro) {
-    const kinds = ['maccpu', 'nextcpu', 'sgicpu', 'suncpu', 'os2cpu'];
     const i = DISTROS.indexOf(distro);
-    return i < kinds.length ? kinds[i] : 'bsdcpu';
+    return i < COMPUTERS.length - 1 ? COMPUTERS[i] : 'bsdcpu';
+}
+
+// Whether a drop at (x, y) reaches the computer: the game counts a point as on a computer up
+// to a whole picture left of and above its corner.
+function reaches(computer, x, y) {
+    return Math.abs(x - computer.x) < computer.w && Math.abs(y - computer.y) < computer.h;
+}
+
+// A point on the computer's picture where a drop reaches no other computer. The game offers
+// a dropped distro to the computers in their own order, so near the middle of one picture a
+// neighbour to its right or below can come first. Null when every point of it is shared.
+function dropPoint(computer, others) {
+    const free = (x, y) => others.every((o) => (o.x === computer.x && o.y === computer.y) || !reaches(o, x, y));
+    let best = null;
+    for (let y = computer.y + 1; y < computer.y + computer.h - 1; y++)
+        for (let x = computer.x + 1; x < computer.x + computer.w - 1; x++) {
+            const distance = Math.abs(x - computer.cx) + Math.abs(y - computer.cy);
+            if (free(x, y) && (!best || distance < best.distance))
+                best = { x, y, distance };
+        }
+    return best;
 }
 
 // Walking Glimps with the real distro they carry over their heads (it bobs).
@@ -169,11 +206,12 @@ function carriers(canvas) {
 
 function liesAt(canvas, distro, x, y) { return coveredShare(canvas, distro, x, y) < 0.15; }
 
-// A point of the field with nothing drawn around it, far enough from (x, y).
-function emptySpot(canvas, x, y) {
+// A point of the field with nothing drawn around it, far enough from (x, y), where a drop
+// reaches none of the computers.
+function emptySpot(canvas, x, y, computers) {
     for (let cy = 60; cy + 30 < canvas.height - 30; cy += 16)
         for (let cx = 40; cx + 30 < canvas.width; cx += 16) {
-            if (Math.abs(cx - x) < 80 && Math.abs(cy - y) < 80)
+            if ((Math.abs(cx - x) < 80 && Math.abs(cy - y) < 80) || computers.some((c) => reaches(c, cx, cy)))
                 continue;
             let clear = true;
             for (let yy = cy - 30; yy < cy + 30 && clear; yy++)
@@ -187,5 +225,5 @@ function emptySpot(canvas, x, y) {
 
 module.exports = {
     ROOT, picture, snap, fetch, capture, Capture, mismatches, coveredShare, findOnField, walkingGlimps, DYING,
-    DISTROS, computerFor, carriers, liesAt, emptySpot,
+    DISTROS, COMPUTERS, computerFor, dropPoint, carriers, liesAt, emptySpot,
 };

@@ -8,6 +8,8 @@ const { sleep } = require('./browser');
 const field = require('./field');
 
 const CAPTURES = process.env.GLIMPWATCH_CAPTURES || path.join(field.ROOT, 'build-web', 'captures');
+// Frames kept by one recording at most: a few seconds of ticks.
+const MAX_RECORDED = 24;
 
 // The window's title, from the one line that holds it (gui/title.h).
 const MAIN_TITLE = /MAIN_TITLE\[\] = "(.*)";/.exec(
@@ -74,6 +76,18 @@ class Game {
     async drag(x1, y1, x2, y2) {
         const a = this.at(x1, y1), b = this.at(x2, y2);
         await this.page.drag(a.x, a.y, b.x, b.y);
+    }
+
+    // The first half of a drag: pressed at one point and held at another; release() ends it.
+    async pressAndHold(x1, y1, x2, y2) {
+        const a = this.at(x1, y1), b = this.at(x2, y2);
+        await this.page.press(a.x, a.y);
+        await this.page.moveHeld(a.x, a.y, b.x, b.y);
+    }
+
+    async release(x, y) {
+        const p = this.at(x, y);
+        await this.page.release(p.x, p.y);
     }
 
     capture() { return field.capture(this.page); }
@@ -171,6 +185,12 @@ class Game {
     // at it, or until timeout_ms; the look that held, or null.
     async playUntil(condition, timeoutMs = 10000) {
         await this.moveTo(this.size / 2, this.size / 2);
+        return this.lookUntil(condition, timeoutMs);
+    }
+
+    // Looks at the canvas until the condition holds for a look, or until timeout_ms, the
+    // pointer left where it is; the look that held, or null.
+    async lookUntil(condition, timeoutMs = 10000) {
         const end = Date.now() + timeoutMs;
         for (;;) {
             const canvas = await this.capture();
@@ -180,6 +200,67 @@ class Game {
                 return null;
             await sleep(100);
         }
+    }
+
+    // From now on the page itself keeps a copy of the canvas each time it changes, looking
+    // every few milliseconds: no frame the game draws is missed, however long a look from
+    // here takes. keptFrames() stops that and brings the copies over.
+    recordFrames() {
+        return this.page.evaluate(`(() => {
+            const c = document.getElementById('canvas'), g = c.getContext('2d');
+            const record = window.testRecord = { frames: [], stopped: false };
+            let last = null;
+            const look = () => {
+                if (record.stopped)
+                    return;
+                const pixels = g.getImageData(0, 0, c.width, c.height).data;
+                const words = new Uint32Array(pixels.buffer);
+                let changed = !last;
+                for (let i = 0; !changed && i < words.length; i++)
+                    changed = words[i] !== last[i];
+                if (changed && record.frames.length < ${MAX_RECORDED}) {
+                    record.frames.push(pixels);
+                    last = words;
+                }
+                setTimeout(look, 20);
+            };
+            look();
+            return true;
+        })()`);
+    }
+
+    // Stops the recording and looks at its frames in order: the first for which enough()
+    // holds, or null.
+    async keptFrames(enough) {
+        const count = await this.page.evaluate(`(() => {
+            const record = window.testRecord, c = document.getElementById('canvas');
+            record.stopped = true;
+            const looks = window.testLooks = window.testLooks || {};
+            record.frames.forEach((pixels, i) => {
+                looks['recorded-' + i] = { width: c.width, height: c.height, pixels };
+            });
+            return record.frames.length;
+        })()`);
+        for (let i = 0; i < count; i++) {
+            const frame = await field.fetch(this.page, 'recorded-' + i);
+            if (await enough(frame))
+                return frame;
+        }
+        return null;
+    }
+
+    // Writes the recorded frames to the captures as name-0.png, name-1.png...
+    async saveRecorded(name) {
+        const urls = await this.page.evaluate(`window.testRecord.frames.map((pixels) => {
+            const c = document.getElementById('canvas'), copy = document.createElement('canvas');
+            copy.width = c.width;
+            copy.height = c.height;
+            copy.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), c.width, c.height), 0, 0);
+            return copy.toDataURL('image/png');
+        })`);
+        fs.mkdirSync(CAPTURES, { recursive: true });
+        urls.forEach((url, i) => fs.writeFileSync(path.join(CAPTURES, `${name}-${i}.png`),
+            Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')));
     }
 
     async lost() { return (await this.openDialogs()).includes('End Game'); }

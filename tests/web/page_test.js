@@ -100,7 +100,7 @@ describe('the game as a web page', () => {
             assert.ok(await game.page.waitFor('/Level:5 /.test(document.getElementById("status").textContent)'),
                 'no status line of level 5');
             const first = await game.capture();
-            const computers = field.findOnField(first, ['maccpu', 'nextcpu', 'sgicpu', 'suncpu', 'os2cpu', 'bsdcpu'], 0.5);
+            const computers = field.findOnField(first, field.COMPUTERS, 0.5);
             assert.ok(computers.length >= 5, `only ${computers.length} computers are seen on the field`);
             await sleep(1000);
             const later = await game.capture();
@@ -152,13 +152,16 @@ describe('the game as a web page', () => {
     it('drags a stolen distro back onto a computer that takes it', async () => {
         const log = [];
         for (let gameNumber = 1; gameNumber <= 3; gameNumber++) {
-            let done = false;
+            let outcome = 'lost';
             await withGame('?level=2', async (game) => {
                 log.push(`game ${gameNumber}`);
-                done = await stealDropAndInstall(game, log);
+                for (let thief = 0; thief < 3 && (thief === 0 || outcome === 'again'); thief++)
+                    outcome = await stealDropAndInstall(game, log);
             });
-            if (done)
+            if (outcome === 'done')
                 return;
+            assert.notEqual(outcome, 'again', 'three distros went to hidden computers and were lost there, ' +
+                'and no computer plainly showing initfail or nothing took one\n' + log.join('\n'));
             log.push('the game was lost under the test');
         }
         assert.fail('three games were lost before the test was done\n' + log.join('\n'));
@@ -319,18 +322,36 @@ describe('the game as a web page', () => {
     });
 });
 
+// Drags the distro d lying at (lx, ly) to (x, y) and lets it go there once a tick has drawn
+// the field without it: from then on, a frame showing it where it lay means that it went
+// back. The page keeps every frame from the drop on (Game.keptFrames), so the outcome is seen
+// in the first frame that shows it, before a Glimp can come and take the distro again. False
+// when the game was lost first.
+async function dragAndLetGo(game, d, lx, ly, x, y) {
+    await game.pressAndHold(lx + 12, ly + 10, x, y);
+    const lifted = await game.lookUntil((c) => field.coveredShare(c, d, lx, ly) > 0.5, 3000);
+    if (!lifted && await game.lost())
+        return false;
+    assert.ok(lifted, `the ${d} at ${lx},${ly} stayed where it lay while it was dragged`);
+    await game.recordFrames();
+    await game.release(x, y);
+    await sleep(1000);
+    return true;
+}
+
 // A thief is whacked, the distro it drops is dragged off every computer (it goes back where
 // it lay), then onto a computer of its kind that runs initfail or nothing: installed there.
-// False when the game was lost first.
+// 'done'; 'lost' when the game was lost first; 'again' when the distro went to a computer
+// whose screen was hidden and was lost there by the rules, so that another thief is needed.
 async function stealDropAndInstall(game, log) {
     let victim = null, dropped = false;
     for (let attempt = 0; attempt < 40 && !dropped; attempt++) {
         const still = await game.stillField();
         const found = still ? field.carriers(still) : [];
         if (!found.length) {
-            await game.playUntil((c) => field.carriers(c).length > 0 || game.lost(), 8000);
+            await game.playUntil(async (c) => field.carriers(c).length > 0 || await game.lost(), 8000);
             if (await game.lost())
-                return false;
+                return 'lost';
             continue;
         }
         victim = found[0];
@@ -341,26 +362,27 @@ async function stealDropAndInstall(game, log) {
         dropped = !!(await game.playUntil((c) => field.liesAt(c, victim.distro, victim.glimp.x, victim.glimp.y), 4000));
     }
     if (!dropped && await game.lost())
-        return false;
+        return 'lost';
     assert.ok(dropped, 'no stolen distro could be knocked off a Glimp\n' + log.join('\n'));
     const lx = victim.glimp.x, ly = victim.glimp.y, d = victim.distro;
     const lying = await game.stillField();
     await game.save('distro-lying');
 
     // Off every computer: it goes back to where it lay.
-    const spot = field.emptySpot(lying, lx, ly);
+    const spot = field.emptySpot(lying, lx, ly, field.findOnField(lying, field.COMPUTERS, 0.6));
     assert.ok(spot, 'no empty place on the field');
-    await game.drag(lx + 12, ly + 10, spot.x, spot.y);
-    await game.moveTo(game.size / 2, game.size - 30);
-    const back = await game.playUntil((c) => field.liesAt(c, d, lx, ly) || game.lost(), 3000);
-    if (await game.lost())
-        return false;
-    assert.ok(back, 'a distro dropped on an empty place did not go back where it lay');
+    if (!await dragAndLetGo(game, d, lx, ly, spot.x, spot.y))
+        return 'lost';
+    await game.leave();
+    const back = await game.keptFrames((c) => field.liesAt(c, d, lx, ly));
+    if (!back && await game.lost())
+        return 'lost';
+    assert.ok(back, `a distro dropped on an empty place at ${spot.x},${spot.y} did not go back where it lay`);
 
     // Onto a computer that can run it and runs initfail or nothing: installed there.
-    // Computers that plainly show initfail or a blank screen are tried first; where the
-    // screen is hidden (by a Glimp, or by the lying distro over the computer it was stolen
-    // from) a refused drop sends the distro back and the next one is tried.
+    // Computers that plainly show initfail or a blank screen are waited for, a while; then
+    // those whose screen is hidden (by a Glimp, or by the lying distro over the computer it
+    // was stolen from) are tried too, and a refused drop sends the distro back for the next.
     const kind = field.computerFor(d);
     const withoutARealDistro = (still) => {
         const found = [];
@@ -376,45 +398,56 @@ async function stealDropAndInstall(game, log) {
         // The plain ones first, in the order found.
         return [...found.filter((f) => f.plain), ...found.filter((f) => !f.plain)];
     };
-    let candidates = [];
-    // A Glimp at work can hide a computer for a while: the game goes on a little and the
-    // still field is looked at again, a few times.
-    for (let look = 0; look < 6 && !candidates.length; look++) {
-        if (look > 0) {
-            await game.playUntil((c) => withoutARealDistro(c).length > 0, 1500);
-            if (await game.lost())
-                return false;
+    // Glimps at work hide computers for a while, and a hidden one may run a real distro
+    // after all: the game goes on a little and the still field is looked at again, until one
+    // shows plainly or, after a while, one shows at all.
+    for (let round = 0; round < 3; round++) {
+        let candidates = [], still = null;
+        for (let look = 0; look < 12 && !(candidates.length && (candidates[0].plain || look >= 8)); look++) {
+            if (look > 0 || round > 0) {
+                await game.playUntil(async (c) => withoutARealDistro(c).some((f) => f.plain) || await game.lost(), 1500);
+                if (await game.lost())
+                    return 'lost';
+            }
+            still = await game.stillField();
+            candidates = still ? withoutARealDistro(still) : [];
+            log.push(`look ${round}.${look}: ${candidates.length} ${kind} without a real distro, ` +
+                `${candidates.filter((f) => f.plain).length} plainly`);
         }
-        const still = await game.stillField();
-        candidates = still ? withoutARealDistro(still) : [];
-        log.push(`look ${look}: ${candidates.length} ${kind} without a real distro`);
+        if (!candidates.length && await game.lost())
+            return 'lost';
+        assert.ok(candidates.length, `no ${kind} without a real distro, though one lost its ${d}\n` + log.join('\n'));
+        const computers = field.findOnField(still, field.COMPUTERS, 0.6);
+        for (let i = 0; i < candidates.length && i < 4; i++) {
+            const { plain, computer: target } = candidates[i];
+            const point = field.dropPoint(target, computers);
+            if (!point) {
+                log.push(`the ${kind} at ${target.x},${target.y} has no point that no other computer shares`);
+                continue;
+            }
+            if (!await dragAndLetGo(game, d, lx, ly, point.x, point.y))
+                return 'lost';
+            await game.save(`distro-drop-${round}-${i}`);
+            await game.leave();
+            let installed = false, back = false;
+            await game.keptFrames((c) => {
+                installed = field.liesAt(c, d, target.x + 4, target.y + 4) && field.coveredShare(c, d, lx, ly) > 0.5;
+                back = field.liesAt(c, d, lx, ly);
+                return installed || back;
+            });
+            log.push(`dropped at ${point.x},${point.y} on the ${plain ? '' : 'hidden '}${kind} at ` +
+                `${target.x},${target.y}: ${installed ? 'installed' : back ? 'refused' : '?'}`);
+            if (!installed && !back)
+                await game.saveRecorded(`distro-drop-${round}-${i}-frame`);
+            if (installed)
+                return 'done';
+            if (await game.lost())
+                return 'lost';
+            assert.ok(!plain, `a ${kind} showing initfail or nothing refused ${d}\n` + log.join('\n'));
+            // A Glimp at work on a hidden computer installs initfail over a distro dropped there.
+            if (!back)
+                return 'again';
+        }
     }
-    if (!candidates.length && await game.lost())
-        return false;
-    assert.ok(candidates.length, `no ${kind} without a real distro, though one lost its ${d}\n` + log.join('\n'));
-    let installed = false;
-    for (let i = 0; i < candidates.length && i < 4 && !installed; i++) {
-        const { plain, computer: target } = candidates[i];
-        await game.drag(lx + 12, ly + 10, target.cx, target.cy);
-        await game.moveTo(game.size / 2, game.size - 30);
-        // The canvas shows the drop's outcome from the next tick on: a refused distro lies
-        // where it lay, just as before the drag.
-        await sleep(450);
-        let back = false;
-        await game.playUntil((c) => {
-            installed = field.liesAt(c, d, target.x + 4, target.y + 4) && field.coveredShare(c, d, lx, ly) > 0.5;
-            back = field.liesAt(c, d, lx, ly);
-            return installed || back;
-        }, 3000);
-        await game.save(`distro-drop-${i}`);
-        log.push(`dropped on the ${kind} at ${target.x},${target.y}: ${installed ? 'installed' : back ? 'refused' : '?'}`);
-        if (!installed && await game.lost())
-            return false;
-        if (plain)
-            assert.ok(installed, `a ${kind} showing initfail or nothing refused ${d}\n` + log.join('\n'));
-        if (!installed && !back)
-            break;
-    }
-    assert.ok(installed, log.join('\n'));
-    return true;
+    assert.fail(`every ${kind} tried, in three rounds, refused ${d}\n` + log.join('\n'));
 }

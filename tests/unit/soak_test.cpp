@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -67,6 +67,9 @@ protected:
     int pick(int n) { return n > 0 ? static_cast<int>(player() % static_cast<unsigned>(n)) : 0; }
     bool chance(int percent) { return pick(100) < percent; }
 
+    // A break found by check, with the moment it was found at.
+    void broke(const std::string &what, const char *when) { fail(what + " " + when); }
+
     void fail(const std::string &what)
     {
         if (broken)
@@ -77,9 +80,11 @@ protected:
                       << ", field " << Game::screen_size() << ", state " << Game::state() << "): " << what;
     }
 
-    static std::vector<Glimp *> walk(Glimp *head)
+    // The records of a list in order, into a vector the caller keeps: the checks run after
+    // every step, and a vector that keeps its room allocates nothing.
+    static const std::vector<Glimp *> &walk(Glimp *head, std::vector<Glimp *> &out)
     {
-        std::vector<Glimp *> out;
+        out.clear();
         for (Glimp *g = head; g && out.size() <= MAX_RECORDS; g = g->next)
             out.push_back(g);
         return out;
@@ -92,7 +97,6 @@ protected:
     {
         if (broken)
             return;
-        std::string w = std::string(" ") + when;
         int n = Network::computer_count();
         // After a game over the computers are toasters while the counters keep their last
         // values; before the first game there is no network.
@@ -101,71 +105,76 @@ protected:
             for (int i = 0; i < n; i++) {
                 int d = Network::computer(i).distro;
                 if (d < NO_DISTRO || d > 10)
-                    return fail("computer " + std::to_string(i) + " runs distro " + std::to_string(d) + w);
+                    return broke("computer " + std::to_string(i) + " runs distro " + std::to_string(d), when);
                 tally[Network::counter_of(d)]++;
             }
             long long sum = static_cast<long long>(Network::counter(OFF)) + Network::counter(GOOD) +
                             Network::counter(INFECTED);
             if (sum != n)
-                return fail("OFF + GOOD + INFECTED = " + std::to_string(sum) + " for " + std::to_string(n) +
-                            " computers" + w);
+                return broke("OFF + GOOD + INFECTED = " + std::to_string(sum) + " for " + std::to_string(n) +
+                            " computers", when);
             for (int k : {OFF, GOOD, INFECTED})
                 if (Network::counter(k) != tally[k])
-                    return fail("counter " + std::to_string(k) + " is " + std::to_string(Network::counter(k)) +
-                                " but " + std::to_string(tally[k]) + " computers are so" + w);
+                    return broke("counter " + std::to_string(k) + " is " + std::to_string(Network::counter(k)) +
+                                " but " + std::to_string(tally[k]) + " computers are so", when);
         }
 
-        std::set<const Glimp *> records;
-        std::vector<int> workers(static_cast<size_t>(n > 0 ? n : 0), 0);
+        // Every record of both lists and the dragged one, sorted: a record that is twice in
+        // them sits beside itself, and a computer's record is found by a binary search.
+        records.clear();
+        workers.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
         Glimp *dragged = Game::dragged();
         for (int list = 0; list < 2; list++) {
-            std::vector<Glimp *> items = walk(list == 0 ? Swarm::on_field_head() : Swarm::loose_head());
+            const std::vector<Glimp *> &items =
+                walk(list == 0 ? Swarm::on_field_head() : Swarm::loose_head(), walked);
             const char *name = list == 0 ? "on-field" : "loose";
             if (items.size() > MAX_RECORDS)
-                return fail(std::string("the ") + name + " list loops" + w);
+                return broke(std::string("the ") + name + " list loops", when);
             const Glimp *prev = nullptr;
             for (Glimp *g : items) {
                 if (g->prev != prev)
-                    return fail(std::string("a broken back link in the ") + name + " list" + w);
+                    return broke(std::string("a broken back link in the ") + name + " list", when);
                 prev = g;
-                if (!records.insert(g).second)
-                    return fail(std::string("a record twice in the lists (") + name + ")" + w);
+                records.push_back(g);
                 if (g == dragged)
-                    return fail(std::string("the dragged distro is in the ") + name + " list" + w);
+                    return broke(std::string("the dragged distro is in the ") + name + " list", when);
                 bool state_ok = list == 0 ? g->state >= WALKING_IN && g->state <= DYING : g->state == LOOSE;
                 if (!state_ok)
-                    return fail(std::string("state ") + std::to_string(g->state) + " in the " + name + " list" + w);
+                    return broke(std::string("state ") + std::to_string(g->state) + " in the " + name + " list", when);
                 if (list == 1 && (g->cargo < 1 || g->cargo > 10))
-                    return fail("a loose record lies with cargo " + std::to_string(g->cargo) + w);
+                    return broke("a loose record lies with cargo " + std::to_string(g->cargo), when);
                 if (list == 0 && g->state == AT_COMPUTER) {
                     if (g->target < 0 || g->target >= n)
-                        return fail("a Glimp works at computer " + std::to_string(g->target) + w);
+                        return broke("a Glimp works at computer " + std::to_string(g->target), when);
                     workers[static_cast<size_t>(g->target)]++;
                 }
             }
             if (list == 0 && static_cast<int>(items.size()) != Swarm::counter(ON_FIELD))
-                return fail("ON_FIELD is " + std::to_string(Swarm::counter(ON_FIELD)) + " for " +
-                            std::to_string(items.size()) + " records on the field" + w);
+                return broke("ON_FIELD is " + std::to_string(Swarm::counter(ON_FIELD)) + " for " +
+                            std::to_string(items.size()) + " records on the field", when);
         }
         if (dragged) {
             if (dragged->prev || dragged->next || dragged->state != LOOSE)
-                return fail("the dragged distro is linked or not loose" + w);
-            records.insert(dragged);
+                return broke("the dragged distro is linked or not loose", when);
+            records.push_back(dragged);
         }
+        std::sort(records.begin(), records.end());
+        if (std::adjacent_find(records.begin(), records.end()) != records.end())
+            return broke("a record twice in the lists", when);
         for (int i = 0; i < n; i++) {
             const Computer &c = Network::computer(i);
-            if (c.loose && !records.count(c.loose))
-                return fail("computer " + std::to_string(i) + " names a record in no list" + w);
+            if (c.loose && !std::binary_search(records.begin(), records.end(), c.loose))
+                return broke("computer " + std::to_string(i) + " names a record in no list", when);
             if (workers[static_cast<size_t>(i)] > 1 || (c.busy != 0) != (workers[static_cast<size_t>(i)] == 1))
-                return fail("computer " + std::to_string(i) + " busy " + std::to_string(c.busy) + " with " +
-                            std::to_string(workers[static_cast<size_t>(i)]) + " Glimps at work" + w);
+                return broke("computer " + std::to_string(i) + " busy " + std::to_string(c.busy) + " with " +
+                            std::to_string(workers[static_cast<size_t>(i)]) + " Glimps at work", when);
         }
 
         if (Swarm::counter(RESERVE) < 0 || Swarm::counter(ON_FIELD) < 0)
-            return fail("a negative Swarm counter" + w);
+            return broke("a negative Swarm counter", when);
         long long now = static_cast<long long>(Swarm::counter(RESERVE)) + Swarm::counter(ON_FIELD);
         if (now > alive)
-            return fail("RESERVE + ON_FIELD grew from " + std::to_string(alive) + " to " + std::to_string(now) + w);
+            return broke("RESERVE + ON_FIELD grew from " + std::to_string(alive) + " to " + std::to_string(now), when);
         alive = now;
     }
 
@@ -263,7 +272,7 @@ protected:
             std::pair<int, int> p = drop_point();
             release(p.first, p.second);
         }
-        std::vector<Glimp *> field = walk(Swarm::on_field_head());
+        const std::vector<Glimp *> &field = walk(Swarm::on_field_head(), field_walked);
         if (killer) {
             // A quick player: a click on most living Glimps every tick, wherever they stand.
             // Clicks free no record on the field (only ticks do), so the list read before stays good.
@@ -284,7 +293,7 @@ protected:
             else
                 hold = 1 + pick(4);
         } else if (hold == 0 && r < 45) {
-            std::vector<Glimp *> lying = walk(Swarm::loose_head());
+            const std::vector<Glimp *> &lying = walk(Swarm::loose_head(), loose_walked);
             if (!lying.empty()) {
                 Glimp *d = lying[static_cast<size_t>(pick(static_cast<int>(lying.size())))];
                 std::pair<int, int> p = inside(d->x, d->y, Distro::width(), Distro::height());
@@ -353,6 +362,12 @@ protected:
     long long alive = 0;   // RESERVE + ON_FIELD, which never grows within a level
     int hold = 0;          // ticks until the held button is let go, 0 when none is held
     bool menus = true;     // whether the player also warps and starts new games
+
+    // Kept from check to check, so that checking after every step allocates nothing.
+    std::vector<Glimp *> walked;
+    std::vector<const Glimp *> records;
+    std::vector<int> workers;
+    std::vector<Glimp *> field_walked, loose_walked;
 
     // The figures of the runs.
     long long steps = 0;   // of the current run, so that a report names the step to replay

@@ -28,16 +28,24 @@ run_logged() {
     fi
 }
 
-# Polls a command every 0.1 s until it succeeds or the seconds run out.
+# Pauses for the seconds given without starting a process (the waits below poll for
+# minutes in all, beside builds that want the processors): a read that times out on a pipe
+# that nothing writes to.
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd" || true; }
+
+# Polls a command until it succeeds or the seconds run out: every 0.1 s, or every 0.5 s in
+# a wait of a minute or more (a game played to its end), which a person would not notice.
 wait_for() {
     local seconds=$1 what=$2
     shift 2
-    local deadline=$(($(date +%s) + seconds))
+    local deadline=$((SECONDS + seconds)) interval=0.1
+    [ "$seconds" -lt 60 ] || interval=0.5
     until "$@" >/dev/null 2>&1; do
-        if [ "$(date +%s)" -ge "$deadline" ]; then
+        if [ "$SECONDS" -ge "$deadline" ]; then
             fail "no $what after $seconds s"
         fi
-        sleep 0.1
+        nap "$interval"
     done
 }
 
@@ -142,10 +150,10 @@ quit_game() {
     local run=$1
     keys_to "$main_title" key ctrl+q
     keys_to "Quit Game" key Return
-    local deadline=$(($(date +%s) + 20))
+    local deadline=$((SECONDS + 20))
     while kill -0 "$game_pid" 2>/dev/null; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "the game did not end after Quit"
-        sleep 0.1
+        [ "$SECONDS" -lt "$deadline" ] || fail "the game did not end after Quit"
+        nap 0.1
     done
     local status=0
     wait "$game_pid" || status=$?

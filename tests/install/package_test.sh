@@ -465,7 +465,7 @@ for pid in $stopped_pids; do
     kill -CONT "$pid" 2>/dev/null || true
 done
 for pid in $stopped_pids; do
-    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    while kill -0 "$pid" 2>/dev/null; do nap 0.05; done
 done
 stopped_pids=""
 show_table "$work/shown"

@@ -5,6 +5,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
+const zlib = require('node:zlib');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 
@@ -76,16 +77,19 @@ function snap(page, name = 'look') {
     })()`);
 }
 
+// The pixels come over deflated: the field is mostly even areas, and the protocol's text of
+// the whole canvas, not the deflating, is what a look cost the browser and this process.
 async function fetch(page, name = 'look') {
-    const result = await page.evaluate(`(() => {
+    const result = await page.evaluate(`(async () => {
         const look = window.testLooks[${JSON.stringify(name)}];
-        const d = look.pixels;
+        const packed = new Uint8Array(await new Response(new Blob([look.pixels]).stream()
+            .pipeThrough(new CompressionStream('deflate'))).arrayBuffer());
         let s = '';
-        for (let i = 0; i < d.length; i += 0x8000)
-            s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        for (let i = 0; i < packed.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, packed.subarray(i, i + 0x8000));
         return { width: look.width, height: look.height, scale: look.width / GlimpwatchPage.fieldSize(), data: btoa(s) };
     })()`);
-    return new Capture(result.width, result.height, result.scale, Buffer.from(result.data, 'base64'));
+    return new Capture(result.width, result.height, result.scale, zlib.inflateSync(Buffer.from(result.data, 'base64')));
 }
 
 // The page's canvas now.

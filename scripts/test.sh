@@ -225,9 +225,8 @@ art() {
 # waits on (the builds before the end-to-end tests, those tests, and the fuzzer's run, which
 # is bounded in time) and for the in-process suites and the package test, some of whose
 # tests time a save (a process at nice 10 beside busy cores runs a tenth as fast and fails
-# them); "spare" for
-# the work that fills the cores meanwhile (nice 10, so that the games and the X servers,
-# which must keep up with real time, rarely wait for a compiler).
+# them); "spare" for the work that fills the cores meanwhile (nice 10, so that the games
+# and the X servers, which must keep up with real time, rarely wait for a compiler).
 run_start=$(date +%s)
 stages=()
 stage() {

@@ -112,11 +112,11 @@ protected:
                             Network::counter(INFECTED);
             if (sum != n)
                 return broke("OFF + GOOD + INFECTED = " + std::to_string(sum) + " for " + std::to_string(n) +
-                            " computers", when);
+                             " computers", when);
             for (int k : {OFF, GOOD, INFECTED})
                 if (Network::counter(k) != tally[k])
                     return broke("counter " + std::to_string(k) + " is " + std::to_string(Network::counter(k)) +
-                                " but " + std::to_string(tally[k]) + " computers are so", when);
+                                 " but " + std::to_string(tally[k]) + " computers are so", when);
         }
 
         // Every record of both lists and the dragged one, sorted: a record that is twice in
@@ -151,7 +151,7 @@ protected:
             }
             if (list == 0 && static_cast<int>(items.size()) != Swarm::counter(ON_FIELD))
                 return broke("ON_FIELD is " + std::to_string(Swarm::counter(ON_FIELD)) + " for " +
-                            std::to_string(items.size()) + " records on the field", when);
+                             std::to_string(items.size()) + " records on the field", when);
         }
         if (dragged) {
             if (dragged->prev || dragged->next || dragged->state != LOOSE)
@@ -167,7 +167,7 @@ protected:
                 return broke("computer " + std::to_string(i) + " names a record in no list", when);
             if (workers[static_cast<size_t>(i)] > 1 || (c.busy != 0) != (workers[static_cast<size_t>(i)] == 1))
                 return broke("computer " + std::to_string(i) + " busy " + std::to_string(c.busy) + " with " +
-                            std::to_string(workers[static_cast<size_t>(i)]) + " Glimps at work", when);
+                             std::to_string(workers[static_cast<size_t>(i)]) + " Glimps at work", when);
         }
 
         if (Swarm::counter(RESERVE) < 0 || Swarm::counter(ON_FIELD) < 0)

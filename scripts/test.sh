@@ -223,10 +223,10 @@ art() {
 # stages it comes after have passed (+NAME: once that stage has ended, passed or not, for
 # stages that only take turns), at the priority given: "first" for the stages the run
 # waits on (the builds before the end-to-end tests, those tests, and the fuzzer's run, which
-# is bounded in time) and for the in-process suites and the package test, some of whose
-# tests time a save (a process at nice 10 beside busy cores runs a tenth as fast and fails
-# them); "spare" for the work that fills the cores meanwhile (nice 10, so that the games
-# and the X servers, which must keep up with real time, rarely wait for a compiler).
+# is bounded in time) and for the in-process suites, some of whose tests time a save (a
+# process at nice 10 beside busy cores runs a tenth as fast and fails them); "spare" for
+# the work that fills the cores meanwhile (nice 10, so that the games and the X servers,
+# which must keep up with real time, rarely wait for a compiler).
 run_start=$(date +%s)
 stages=()
 stage() {
@@ -297,8 +297,7 @@ else
     stage unit first build-unit -- unit
     stage install spare build -- install_test install
     stage install-gtk3 spare build-gtk3 -- install_test install-gtk3
-    # The package test builds its package at the spare priority itself.
-    stage package first configure -- package_test
+    stage package spare configure -- package_test
     # The other builds one after another at the spare priority: side by side they would
     # only share the one spare core, and each finishes sooner alone.
     stage build-asan spare -- build_asan

@@ -164,9 +164,7 @@ mkdir -p "$src"
 # The checkout without its build trees and git's own files.
 tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude=./tests/artifacts -cf - . | tar -C "$src" -xf -
 build_start=$(date +%s)
-# At a low priority: the tests that run beside it play in real time. What follows the build
-# is short work between waits, and keeps the priority it was given.
-(cd "$src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" nice -n 10 dpkg-buildpackage -us -uc -b) \
+(cd "$src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
     >"$logs/dpkg-buildpackage.log" 2>&1 || {
     tail -n 40 "$logs/dpkg-buildpackage.log" >&2
     fail "dpkg-buildpackage failed (log: $logs/dpkg-buildpackage.log)"

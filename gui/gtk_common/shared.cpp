@@ -101,6 +101,11 @@ void on_sound_toggled(GtkCheckMenuItem *item, gpointer)
 // date with what the sound player found (the default answer then looks at it anew).
 void on_menu_show(GtkWidget *, gpointer) { Gui::menu_shown(); }
 
+// The Game menu went. While it was up its grab had the pointer's crossings, and the one
+// that says where the pointer is as it closes can be lost on a busy display: a game must not
+// run on with the pointer away. Where is it now (unless an entry opened a dialog)?
+void on_menu_deactivate(GtkMenuShell *, gpointer) { GtkShared::report_pointer_place_soon(); }
+
 gboolean on_sound_key(GtkWidget *, guint, gpointer)
 {
     Gui::menu_shown();
@@ -271,6 +276,7 @@ void add_check_items(GtkWidget *menu, GtkAccelGroup *accels)
     g_signal_connect(sound_item, "toggled", G_CALLBACK(on_sound_toggled), nullptr);
     g_signal_connect(sound_item, "can-activate-accel", G_CALLBACK(on_sound_key), nullptr);
     g_signal_connect(menu, "show", G_CALLBACK(on_menu_show), nullptr);
+    g_signal_connect(menu, "deactivate", G_CALLBACK(on_menu_deactivate), nullptr);
     add_shortcut(sound_item, accels, Gui::SOUND_ITEM);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), sound_item);
     full_screen_item = gtk_check_menu_item_new_with_label(View::FULL_SCREEN_LABEL);

@@ -188,10 +188,9 @@ fuzz() {
 # The game as a web page, built with Debian's emscripten: the in-process suites of the rules
 # and the drawing run under node against the core as the browser runs it, and the page is
 # played in a headless Chromium (tests/web/page_test.js; its captures go to
-# build-web-test/captures). Debian's emscripten needs NODE_PATH under a node of its own, and
-# runs its drivers fastest under Debian's python (as scripts/web.sh says).
+# build-web-test/captures), in the environment scripts/emscripten_env.sh sets.
 # The page first, so that the browser plays it while the suites compile.
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs} EMSDK_PYTHON=${EMSDK_PYTHON:-/usr/bin/python3}
+. scripts/emscripten_env.sh
 build_web_page() {
     emcmake cmake -S . -B build-web-test -DGLIMPWATCH_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
         >"$logs/$current.configure.log" 2>&1 || { cat "$logs/$current.configure.log"; return 1; }

@@ -10,13 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${BUILD_WEB:-build-web}
 
-# Debian's emscripten runs its JavaScript tools with the machine's node; a node that is not
-# Debian's own finds Debian's modules (acorn) only when told where they are.
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-# Its compiler drivers are Python scripts started once for every source; Debian's python
-# starts them directly, where a python3 found first on the PATH may be a version manager's
-# shim that costs more than the compile of a small source.
-export EMSDK_PYTHON=${EMSDK_PYTHON:-/usr/bin/python3}
+. scripts/emscripten_env.sh
 
 build_site() {
     scripts/deps.sh web

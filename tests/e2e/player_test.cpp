@@ -197,9 +197,11 @@ std::string play_to_the_end(Game &game, const std::string &typed, const std::str
     if (!end || title_of(end) != "End Game")
         return "no End Game dialog";
     wait_until([&] { return game.dialog_buttons(end).size() == 1; }, UI_TIMEOUT_MS, 100);
+    // The End Game text, an empty line, and the final result below it; on a busy display the
+    // dialog's window is there, buttons and all, a moment before its text is drawn.
+    int rows = -1;
+    wait_until([&] { return (rows = text_rows_above_buttons(game, end)) == 4; }, UI_TIMEOUT_MS, 100);
     save_artifact(test_artifact_name(tag + "-end-game"), capture_window(end));
-    // The End Game text, an empty line, and the final result below it.
-    int rows = text_rows_above_buttons(game, end);
     if (rows != 4)
         return "the End Game dialog shows " + std::to_string(rows) +
                " rows of text, not 4 with the result";

@@ -12,12 +12,14 @@ namespace {
 EM_JS(void, find_storage, (), {
     if (Module.glimpwatchStorage)
         return;
+    var blocked = false;
     try {
         if (typeof localStorage != 'undefined' && localStorage && localStorage.length >= 0) {
             Module.glimpwatchStorage = localStorage;
             return;
         }
     } catch (e) {
+        blocked = true;
     }
     // Under node (the tests): the machine's files, an item a file at its path, replaced in
     // one step.
@@ -37,6 +39,9 @@ EM_JS(void, find_storage, (), {
         };
         return;
     }
+    // The player blocked the site's data: the page says once that nothing is kept.
+    if (blocked && typeof GlimpwatchPage != 'undefined')
+        GlimpwatchPage.nothingKept();
     var items = new Map();
     Module.glimpwatchStorage = {
         getItem: function(name) { return items.has(name) ? items.get(name) : null; },

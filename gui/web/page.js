@@ -107,6 +107,32 @@ var GlimpwatchPage = (function () {
         }
     }
 
+    // ---------------------------------------------------------------- nothing kept
+
+    // The browser keeps no data for the site (the player blocked it): the page says so once,
+    // above the game, as the desktop says on standard error, and the game plays on with what
+    // it keeps in memory. The line goes with its button.
+    var toldNothingKept = false;
+
+    function nothingKept() {
+        if (toldNothingKept)
+            return;
+        toldNothingKept = true;
+        var notice = $('notice');
+        notice.querySelector('.notice-text').textContent = NOTHING_KEPT;
+        notice.querySelector('button').addEventListener('click', function () {
+            notice.hidden = true;
+            if (visible)
+                placeCanvas();
+        });
+        notice.hidden = false;
+        if (visible)
+            placeCanvas();
+    }
+
+    var NOTHING_KEPT = 'This browser keeps no data for this site: your high scores, your name ' +
+        'and the sound setting are lost when the page closes.';
+
     // ---------------------------------------------------------------- the window and its menus
 
     var size = 0;                  // the field's side in its own pixels
@@ -114,9 +140,10 @@ var GlimpwatchPage = (function () {
     var visible = null, view = null;       // the canvas on the page and its context
     var offscreen = null, draw = null;     // the canvas frames are drawn on
     var menus = [];                // {button, list, entries}
-    var entries = [];              // every menu entry: {id, button, key, ctrl, menu}
+    var entries = [];              // every menu entry: {id, button, keys, menu}
     var openMenuIndex = -1;
-    var SOUND_ENTRY = -1;          // the id the program gives the Sound entry
+    var SOUND_ENTRY = -1;          // the ids the program gives the Sound and Full Screen entries
+    var FULL_SCREEN_ENTRY = -2;
 
     // The whole factor of the screen's pixels to CSS pixels, at least 1; a field that would
     // make a canvas larger than a browser keeps gets a smaller one.
@@ -127,12 +154,38 @@ var GlimpwatchPage = (function () {
         return factor;
     }
 
-    // The canvas is shown at one CSS pixel per screen pixel: scale canvas pixels for each of
-    // the field's, whatever the browser's zoom, so the art stays crisp.
+    // The field as large as the page lets it be with the menus above it and all of it in
+    // view, as the desktop's window shows it (View::fit): the largest whole factor that fits,
+    // each of the canvas's pixels a whole block of the screen's, whatever the browser's zoom;
+    // and, when even that does not fit, the largest size that does. It follows the page's
+    // size: a resized window, a phone turned, full screen.
     function placeCanvas() {
-        var side = size * scale / (window.devicePixelRatio || 1);
-        visible.style.width = side + 'px';
-        visible.style.height = side + 'px';
+        var ratio = window.devicePixelRatio || 1;
+        var frame = $('window');
+        var style = getComputedStyle(frame);
+        var notice = $('notice');
+        // What the page shows beside the canvas: the window's frame and menu bar, its
+        // margin, and the notice above it.
+        var besideX = frame.offsetWidth - visible.offsetWidth + parseFloat(style.marginLeft) + parseFloat(style.marginRight);
+        var besideY = frame.offsetHeight - visible.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+        if (notice && !notice.hidden) {
+            var noticeStyle = getComputedStyle(notice);
+            besideY += notice.offsetHeight + parseFloat(noticeStyle.marginTop) + parseFloat(noticeStyle.marginBottom);
+        }
+        // In the screen's pixels; the page's own size, not what a phone shows of it zoomed.
+        var page = document.documentElement;
+        var width = Math.floor((page.clientWidth - besideX) * ratio);
+        var height = Math.floor((page.clientHeight - besideY) * ratio);
+        var one = size * scale;
+        var factor = call('fit_factor', one, width, height) || 1;
+        var shown = one * factor;
+        var whole = shown <= width && shown <= height;
+        if (!whole)
+            shown = Math.max(1, Math.min(width, height));
+        visible.style.width = visible.style.height = shown / ratio + 'px';
+        // Enlarged by whole blocks the pixels stay sharp; made smaller, they are blended so
+        // that no line of the field drops out.
+        visible.style.imageRendering = whole ? '' : 'auto';
     }
 
     function open(title, idleMs) {
@@ -144,9 +197,11 @@ var GlimpwatchPage = (function () {
             if (!event.persisted)
                 call('close_requested');
         });
+        // A hidden page pauses the game as the pointer leaving does; it goes on once the
+        // player comes back onto the field.
         document.addEventListener('visibilitychange', function () {
             if (document.visibilityState === 'hidden')
-                tellLeft();
+                tellAway();
         });
         document.addEventListener('keydown', onKey);
         // The first touch or key lets the page make sound.
@@ -161,15 +216,20 @@ var GlimpwatchPage = (function () {
         visible = $('canvas');
         visible.width = visible.height = size * scale;
         view = visible.getContext('2d', { alpha: false });
-        placeCanvas();
         watchScale();
         listenToField();
+        addEventListener('resize', function () {
+            if (!ended)
+                placeCanvas();
+        });
+        document.addEventListener('fullscreenchange', showFullScreen);
         $('menu-backdrop').addEventListener('pointerdown', function (event) {
             event.preventDefault();
             closeMenu();
         });
         $('loading').hidden = true;
         $('window').hidden = false;
+        placeCanvas();
     }
 
     function addMenu(title) {
@@ -214,41 +274,41 @@ var GlimpwatchPage = (function () {
         holder.appendChild(list);
         $('menubar').appendChild(holder);
         menus.push({ button: button, list: list, entries: [] });
+        // The menu bar has its height now.
+        placeCanvas();
         return index;
     }
 
-    // The shortcut as a menu shows it.
-    function keyLabel(key, ctrl) {
-        var name = key.length === 1 ? key.toUpperCase() : key;
-        return ctrl ? 'Ctrl+' + name : name;
-    }
-
-    function addEntry(menuIndex, id, label, key, ctrl) {
+    // An entry of a menu, with the keys that choose it (the first is shown): keys as the
+    // browser names them, taken without Ctrl, Alt or the command key.
+    function addEntry(menuIndex, id, label, keys, shown) {
         var menu = menus[menuIndex];
+        var check = id === SOUND_ENTRY || id === FULL_SCREEN_ENTRY;
         var button = document.createElement('button');
         button.type = 'button';
         button.className = 'menu-entry';
-        button.setAttribute('role', id === SOUND_ENTRY ? 'menuitemcheckbox' : 'menuitem');
+        button.setAttribute('role', check ? 'menuitemcheckbox' : 'menuitem');
         button.tabIndex = -1;
         var text = document.createElement('span');
         text.className = 'entry-label';
         text.textContent = label;
         button.appendChild(text);
-        if (key) {
+        if (keys.length) {
             var hint = document.createElement('span');
             hint.className = 'entry-key';
-            hint.textContent = keyLabel(key, ctrl);
+            hint.textContent = shown;
             button.appendChild(hint);
-            button.setAttribute('aria-keyshortcuts', (ctrl ? 'Control+' : '') + key);
+            button.setAttribute('aria-keyshortcuts', keys.join(' '));
         }
         if (id === SOUND_ENTRY) {
             var line = document.createElement('div');
             line.className = 'menu-separator';
             line.setAttribute('role', 'separator');
             menu.list.appendChild(line);
-            button.setAttribute('aria-checked', 'false');
         }
-        var entry = { id: id, button: button, key: key, ctrl: ctrl, menu: menuIndex };
+        if (check)
+            button.setAttribute('aria-checked', 'false');
+        var entry = { id: id, button: button, keys: keys, menu: menuIndex };
         button.addEventListener('click', function () {
             closeMenu();
             choose(entry);
@@ -283,11 +343,28 @@ var GlimpwatchPage = (function () {
             entry.button.removeAttribute('title');
     }
 
+    // The browser's full screen, for the page: the field fits the screen as it fits any
+    // other size of the page.
+    function toggleFullScreen() {
+        var request = document.fullscreenElement ? document.exitFullscreen() :
+            document.documentElement.requestFullscreen ? document.documentElement.requestFullscreen() : null;
+        if (request)
+            request.catch(function () { });
+    }
+
+    function showFullScreen() {
+        var entry = entries.find(function (e) { return e.id === FULL_SCREEN_ENTRY; });
+        if (entry)
+            entry.button.setAttribute('aria-checked', document.fullscreenElement ? 'true' : 'false');
+    }
+
     // A menu entry chosen by the pointer, the keyboard or its shortcut.
     function choose(entry) {
         if (entry.button.disabled)
             return;
-        if (entry.id === SOUND_ENTRY) {
+        if (entry.id === FULL_SCREEN_ENTRY) {
+            toggleFullScreen();
+        } else if (entry.id === SOUND_ENTRY) {
             var on = entry.button.getAttribute('aria-checked') !== 'true';
             checkSound(on);
             call('sound_toggled', on ? 1 : 0);
@@ -372,20 +449,24 @@ var GlimpwatchPage = (function () {
         }
         if (openMenuIndex >= 0)
             moveInMenu(event);
-        if (event.altKey || event.metaKey || event.repeat)
+        if (event.repeat)
             return;
-        // The keys the game may take (gui.h's Key), before the shortcuts.
-        var gameKey = openMenuIndex < 0 && !event.ctrlKey ? GAME_KEYS[event.key] : undefined;
-        if (gameKey && call('key_pressed', gameKey)) {
+        // Every key goes to the game first (gui.h's Key: those it may take, else KEY_OTHER):
+        // a watched game takes its own, and the attract game ends at any key.
+        var bare = !event.ctrlKey && !event.altKey && !event.metaKey;
+        var gameKey = bare ? GAME_KEYS[event.key] || 0 : 0;
+        if (openMenuIndex < 0 && call('key_pressed', gameKey)) {
             event.preventDefault();
             return;
         }
+        if (!bare)
+            return;
         var entry = entries.find(function (e) {
-            if (!e.key || e.ctrl !== event.ctrlKey)
-                return false;
-            if (e.key.length === 1)
-                return !event.shiftKey && event.key.toLowerCase() === e.key;
-            return event.key === e.key;
+            return e.keys.some(function (key) {
+                if (key.length === 1)
+                    return !event.shiftKey && event.key.toLowerCase() === key;
+                return event.key === key;
+            });
         });
         if (!entry || entry.button.disabled)
             return;
@@ -438,17 +519,33 @@ var GlimpwatchPage = (function () {
         call('pointer_left');
     }
 
+    // The pointer is away from the field, where no crossing said so: a running game pauses,
+    // and one that starts waits for the player to come onto the field.
+    function tellAway() {
+        if (ended)
+            return;
+        tellLeft();
+        call('pointer_found', 0);
+    }
+
+    // A finger that touched a menu or a dialog is no longer on the field: it is there again
+    // at its next touch of the field.
     function pointerOverField() {
         if (lastPointer.type !== 'mouse')
-            return true;
+            return false;
         return document.elementFromPoint(lastPointer.x, lastPointer.y) === visible;
     }
 
-    // Once no menu or dialog holds it, a pointer over the field is back on it.
+    // Once no menu or dialog holds it, a pointer over the field is back on it; else it is
+    // away, and a game started from the dialog that went waits for the player.
     function settle() {
         setTimeout(function () {
-            if (openMenuIndex < 0 && !topDialog() && pointerOverField())
+            if (openMenuIndex >= 0 || topDialog())
+                return;
+            if (pointerOverField())
                 tellEntered();
+            else
+                tellAway();
         }, 0);
     }
 
@@ -488,7 +585,15 @@ var GlimpwatchPage = (function () {
         });
         addEventListener('mouseup', function (event) { release('mouse' + event.button, event); }, true);
         visible.addEventListener('contextmenu', function (event) { event.preventDefault(); });
-        addEventListener('mousemove', function (event) {
+        addEventListener('pointerdown', function (event) {
+            lastPointer.type = event.pointerType || 'mouse';
+            lastPointer.x = event.clientX;
+            lastPointer.y = event.clientY;
+        }, true);
+        // Only a real mouse: a tap elsewhere also fires a mouse's events, where the finger was.
+        addEventListener('pointermove', function (event) {
+            if (event.pointerType !== 'mouse')
+                return;
             lastPointer.type = 'mouse';
             lastPointer.x = event.clientX;
             lastPointer.y = event.clientY;
@@ -763,18 +868,20 @@ var GlimpwatchPage = (function () {
         }, { once: true });
     }
 
+    // The canvas is placed once its scale is the new one: its size on the page follows from
+    // both.
     function rescale() {
         var factor = screenScale();
+        if (factor !== scale) {
+            scale = factor;
+            lines.clear();
+            pictures.forEach(scalePicture);
+            cursors.forEach(makeCursorStyle);
+            if (current >= 0)
+                setCursor(current);
+            remakeCanvases();
+        }
         placeCanvas();
-        if (factor === scale)
-            return;
-        scale = factor;
-        lines.clear();
-        pictures.forEach(scalePicture);
-        cursors.forEach(makeCursorStyle);
-        if (current >= 0)
-            setCursor(current);
-        remakeCanvases();
     }
 
     function remakeCanvases() {
@@ -788,7 +895,7 @@ var GlimpwatchPage = (function () {
 
     // ---------------------------------------------------------------- cursors
 
-    var cursors = [];              // {width, height, shades, carried, style, url}
+    var cursors = [];              // {width, height, shades, carried (a picture or -1), styles}
     var current = -1;
 
     function cursorCanvas(cursor, factor) {
@@ -811,7 +918,6 @@ var GlimpwatchPage = (function () {
     function makeCursorStyle(cursor) {
         var one = cursorCanvas(cursor, 1).toDataURL('image/png');
         var spot = ' ' + Math.floor(cursor.width / 2) + ' ' + Math.floor(cursor.height / 2) + ', auto';
-        cursor.url = one;
         cursor.styles = ['url("' + one + '")' + spot];
         if (scale > 1) {
             var fine = cursorCanvas(cursor, scale).toDataURL('image/png');
@@ -838,24 +944,29 @@ var GlimpwatchPage = (function () {
         showCarried(null);
     }
 
-    // No pointer shows under a finger: what it carries (a distro, the bucket) shows there
-    // instead, twice its size so that it shows around the finger.
+    // No pointer shows under a finger, and the fingertip hides what is under it: what it
+    // carries (a distro, the bucket) shows above it instead, in its colours, twice the size
+    // it has on the field.
     function showCarried(event) {
         var img = $('carried');
         var cursor = cursors[current];
         var touching = Object.keys(pressed).some(function (k) { return k.indexOf('pointer') === 0; });
-        if (!cursor || !cursor.carried || !touching || lastPointer.type === 'mouse') {
+        if (!cursor || cursor.carried < 0 || !touching || lastPointer.type === 'mouse') {
             img.hidden = true;
             return;
         }
-        if (img.getAttribute('src') !== cursor.url)
-            img.src = cursor.url;
-        img.style.width = cursor.width * 2 + 'px';
-        img.style.height = cursor.height * 2 + 'px';
+        var picture = pictures[cursor.carried];
+        var url = pictureUrl(cursor.carried);
+        if (img.getAttribute('src') !== url)
+            img.src = url;
+        var box = visible.getBoundingClientRect();
+        var width = picture.width * 2 * box.width / size, height = picture.height * 2 * box.height / size;
+        img.style.width = width + 'px';
+        img.style.height = height + 'px';
         if (event) {
-            var box = visible.getBoundingClientRect();
-            img.style.left = event.clientX - box.left - cursor.width + 'px';
-            img.style.top = event.clientY - box.top - cursor.height + 'px';
+            // Centred over the finger, with a fingertip's room below it.
+            img.style.left = event.clientX - box.left - width / 2 + 'px';
+            img.style.top = event.clientY - box.top - height - 28 + 'px';
         }
         img.hidden = false;
     }
@@ -1289,6 +1400,7 @@ var GlimpwatchPage = (function () {
         drawText: drawText,
         copyToWindow: copyToWindow,
         showPaused: showPaused,
+        nothingKept: nothingKept,
         startTimer: startTimer,
         setChoices: setChoices,
         setTable: setTable,

@@ -15,10 +15,14 @@
 #include "gui/cursors.h"
 #include "gui/drawing.h"
 #include "gui/title.h"
+#include "gui/view.h"
 #include "gui/xpm_data.h"
 
 #include <emscripten.h>
 
+#include <cctype>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,6 +30,7 @@ int field_size = 0;
 bool timer_on = false;
 bool dialogs_built = false;
 bool waiting = false;   // the game waits for a dialog
+std::map<std::string, int> pictures_by_name; // the page's number of each picture loaded
 } // namespace
 
 namespace {
@@ -33,8 +38,8 @@ namespace {
 EM_JS(void, page_open, (const char *title, int idle_ms), { GlimpwatchPage.open(UTF8ToString(title), idle_ms); });
 EM_JS(void, page_build_window, (int size), { GlimpwatchPage.buildWindow(size); });
 EM_JS(int, page_add_menu, (const char *title), { return GlimpwatchPage.addMenu(UTF8ToString(title)); });
-EM_JS(void, page_add_entry, (int menu, int id, const char *label, const char *key, int ctrl),
-      { GlimpwatchPage.addEntry(menu, id, UTF8ToString(label), key ? UTF8ToString(key) : null, ctrl != 0); });
+EM_JS(void, page_add_entry, (int menu, int id, const char *label, const char *keys, const char *shown),
+      { GlimpwatchPage.addEntry(menu, id, UTF8ToString(label), UTF8ToString(keys).split(" ").filter(Boolean), UTF8ToString(shown)); });
 EM_JS(void, page_enable_pause, (int enabled), { GlimpwatchPage.enableEntry(enabled != 0); });
 EM_JS(void, page_check_sound, (int on, const char *unavailable),
       { GlimpwatchPage.checkSound(on != 0, unavailable ? UTF8ToString(unavailable) : null); });
@@ -42,7 +47,7 @@ EM_JS(int, page_add_picture, (int width, int height, const unsigned char *rgba),
       { return GlimpwatchPage.addPicture(width, height, rgba); });
 EM_JS(void, page_set_icon, (int picture), { GlimpwatchPage.setIcon(picture); });
 EM_JS(int, page_add_cursor, (int width, int height, const unsigned char *shades, int carried),
-      { return GlimpwatchPage.addCursor(width, height, shades, carried != 0); });
+      { return GlimpwatchPage.addCursor(width, height, shades, carried); });
 EM_JS(void, page_set_cursor, (int cursor), { GlimpwatchPage.setCursor(cursor); });
 EM_JS(void, page_start_timer, (int period_ms), { GlimpwatchPage.startTimer(period_ms); });
 EM_JS(void, page_stop_timer, (), { GlimpwatchPage.stopTimer(); });
@@ -75,21 +80,30 @@ EM_ASYNC_JS(void, page_wait_for_dialog, (int id), { await GlimpwatchPage.dismiss
 
 void open(int *, char **) { page_open(Gui::MAIN_TITLE, Gui::IDLE_MS); }
 
-// The entry's shortcut, from the front's table; null for none.
-const MenuKey *key_of(int id)
+// The page's shortcuts: plain keys, shown in the menus. The desktop's Ctrl+N, Ctrl+W,
+// Ctrl+Q and Ctrl+H are the browser's own (a new window, closing the tab, quitting, its
+// history), and F1 is its help, so the page never takes a key with Ctrl, Alt or the
+// command key. A dialog's entry takes the keys typed into it. Full Screen also answers to
+// F11 where the browser lets a page have it; the first key of an entry is the one shown.
+const MenuKey PAGE_KEYS[] = {
+    {DIALOG_NEW_GAME, "n", false}, {DIALOG_PAUSE, "p", false},       {DIALOG_WARP, "w", false},
+    {DIALOG_HIGH_SCORES, "h", false}, {DIALOG_QUIT, "q", false},     {DIALOG_RULES, "r", false},
+    {Gui::SOUND_ITEM, "s", false},   {Gui::FULL_SCREEN_ITEM, "f", false}, {Gui::FULL_SCREEN_ITEM, "F11", false},
+};
+
+// The entry's keys, a blank between them.
+std::string keys_of(int id)
 {
-    int count = 0;
-    const MenuKey *keys = Gui::menu_keys(&count);
-    for (int k = 0; k < count; k++)
-        if (keys[k].id == id)
-            return &keys[k];
-    return nullptr;
+    std::string keys;
+    for (const MenuKey &key : PAGE_KEYS)
+        if (key.id == id)
+            keys += (keys.empty() ? "" : " ") + std::string(key.key);
+    return keys;
 }
 
 void add_entry(int menu, int id, const char *label)
 {
-    const MenuKey *key = key_of(id);
-    page_add_entry(menu, id, label, key ? key->key : nullptr, key && key->ctrl);
+    page_add_entry(menu, id, label, keys_of(id).c_str(), WebGui::shortcut(id));
 }
 
 void build_main_window(int size)
@@ -100,9 +114,13 @@ void build_main_window(int size)
     for (int id = DIALOG_NEW_GAME; id <= DIALOG_QUIT; id++)
         add_entry(game, id, Gui::menu_label(id));
     add_entry(game, Gui::SOUND_ITEM, Gui::SOUND_ITEM_LABEL);
+    add_entry(game, Gui::FULL_SCREEN_ITEM, View::FULL_SCREEN_LABEL);
     int info = page_add_menu("Info");
     for (int id = DIALOG_STORY; id <= DIALOG_ABOUT; id++)
         add_entry(info, id, Gui::menu_label(id));
+    // A page knows where the pointer is only once it moves, and a finger is nowhere
+    // between touches: until the player comes onto the field, a game waits for them.
+    Gui::pointer_found(0);
 }
 
 void prepare_canvas() { Drawing::prepare(CanvasPainter::painter(), field_size, false); }
@@ -115,6 +133,7 @@ void load_image(const char *name, int, Image **out)
     if (!XpmData::load(path.c_str(), strings) || !XpmData::decode(strings, pixels))
         fatal("error reading %s", path.c_str());
     *out = new Image{page_add_picture(pixels.width, pixels.height, pixels.rgba.data()), pixels.width, pixels.height};
+    pictures_by_name[name] = (*out)->picture;
 }
 
 void set_icon(Image *image) { page_set_icon(image->picture); }
@@ -122,12 +141,15 @@ int image_width(Image *image) { return image->width; }
 int image_height(Image *image) { return image->height; }
 
 // The distro and bucket cursors (self-masked) are what the player carries: on a touch
-// screen, where no pointer shows, the page shows them under the finger.
+// screen, where no pointer shows, the page shows it above the finger in colour, as the
+// picture of the same name (loaded before its cursor); -1 for the hands.
 void load_cursor(const char *name, int self_masked, PointerCursor **out)
 {
     const Cursors::Bitmap &row = Cursors::bitmap(name);
     std::vector<Cursors::Shade> shades = Cursors::shades(row, self_masked);
-    *out = new PointerCursor{page_add_cursor(row.width, row.height, reinterpret_cast<const unsigned char *>(shades.data()), self_masked)};
+    auto picture = pictures_by_name.find(name);
+    int carried = self_masked && picture != pictures_by_name.end() ? picture->second : -1;
+    *out = new PointerCursor{page_add_cursor(row.width, row.height, reinterpret_cast<const unsigned char *>(shades.data()), carried)};
 }
 
 void set_cursor(PointerCursor *cursor) { page_set_cursor(cursor->cursor); }
@@ -255,6 +277,21 @@ namespace WebGui {
 
 void install(const GuiMethods **out) { *out = &METHODS; }
 
+const char *shortcut(int id)
+{
+    static std::string shown;
+    for (const MenuKey &key : PAGE_KEYS) {
+        if (key.id != id)
+            continue;
+        // A letter as the keyboard shows it, in capitals.
+        shown = key.key;
+        if (shown.size() == 1)
+            shown[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[0])));
+        return shown.c_str();
+    }
+    return "";
+}
+
 } // namespace WebGui
 
 // What the page reports, handed to the Gui front.
@@ -265,6 +302,14 @@ EMSCRIPTEN_KEEPALIVE void glimpwatch_button_pressed(int x, int y) { Gui::button_
 EMSCRIPTEN_KEEPALIVE void glimpwatch_button_released(int x, int y) { Gui::button_released(x, y); }
 EMSCRIPTEN_KEEPALIVE void glimpwatch_pointer_entered() { Gui::pointer_entered(); }
 EMSCRIPTEN_KEEPALIVE void glimpwatch_pointer_left() { Gui::pointer_left(); }
+// Where the pointer is when nothing crossed: 0 away (a menu or a dialog went with the
+// pointer or the finger elsewhere, the page hidden), nonzero on the field.
+EMSCRIPTEN_KEEPALIVE void glimpwatch_pointer_found(int on_field) { Gui::pointer_found(on_field); }
+// The largest whole factor at which a field x field square fits width x height (at least 1).
+EMSCRIPTEN_KEEPALIVE int glimpwatch_fit_factor(int field, int width, int height)
+{
+    return View::fit(field, width, height).factor;
+}
 EMSCRIPTEN_KEEPALIVE void glimpwatch_sound_toggled(int on) { Gui::sound_toggled(on); }
 EMSCRIPTEN_KEEPALIVE void glimpwatch_close_requested() { Gui::close_requested(); }
 

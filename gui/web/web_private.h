@@ -28,5 +28,10 @@ const Painter *painter();
 namespace WebGui {
 
 void install(const GuiMethods **out);
+// The page's shortcut of a menu entry (a dialog id, Gui::SOUND_ITEM or FULL_SCREEN_ITEM) as
+// its menu shows it: "N" for New Game; empty for none. The page's keys are its own, not
+// the desktop's Gui::menu_keys: a browser keeps Ctrl+N, Ctrl+W, Ctrl+Q... for itself.
+// Valid until the next call.
+const char *shortcut(int id);
 
 } // namespace WebGui

@@ -13,9 +13,14 @@ const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 class Browser {
-    // Starts the browser with a fresh profile; the machine's network is not used.
-    static async launch() {
+    // Starts the browser with a fresh profile; the machine's network is not used. preferences,
+    // when given, are the profile's own settings (e.g. site data blocked), as a player makes them.
+    static async launch({ preferences } = {}) {
         const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'glimpwatch-chromium-'));
+        if (preferences) {
+            fs.mkdirSync(path.join(profile, 'Default'));
+            fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(preferences));
+        }
         const args = [
             '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
             '--disable-background-networking', '--disable-component-update', '--disable-sync',

@@ -239,7 +239,7 @@ describe('the game as a web page', () => {
             assert.deepEqual(await game.openDialogs(), []);
 
             assert.equal(await game.reload(), 'game');
-            await game.page.key('h', { ctrl: true });
+            await game.page.key('h', { text: 'h' });
             assert.ok(await game.waitForDialog('View High Scores'));
             assert.match(await game.dialogText('View High Scores'), /^Zoë 🎮 王小明\t40\t\d+$/m,
                 'the table lost the name after a reload');
@@ -291,20 +291,20 @@ describe('the game as a web page', () => {
             await game.moveTo(game.size / 2, game.size / 2);
             await game.page.waitFor('/Level:2 /.test(document.getElementById("status").textContent)');
             // Escape closes Quit as Cancel does: the game goes on.
-            await game.page.key('q', { ctrl: true });
+            await game.page.key('q', { text: 'q' });
             assert.deepEqual(await game.openDialogs(), ['Quit Game']);
             await game.page.key('Escape');
             assert.deepEqual(await game.openDialogs(), []);
-            // Ctrl+W, a number and Enter warp there.
-            await game.page.key('w', { ctrl: true });
+            // W, a number and Enter warp there.
+            await game.page.key('w', { text: 'w' });
             assert.deepEqual(await game.openDialogs(), ['Warp to level...']);
             await game.page.type('7');
             await game.page.key('Enter', { code: 'Enter', text: '\r' });
             await game.moveTo(game.size / 2, game.size / 2);
             assert.ok(await game.page.waitFor('/Level:7 /.test(document.getElementById("status").textContent)'),
                 'Enter in the warp entry did not warp');
-            // F1 shows the rules; P pauses.
-            await game.page.key('F1');
+            // R shows the rules; P pauses.
+            await game.page.key('r', { text: 'r' });
             assert.deepEqual(await game.openDialogs(), ['Rules']);
             await game.save('rules');
             await game.pressButton('OK');
@@ -312,7 +312,7 @@ describe('the game as a web page', () => {
             assert.deepEqual(await game.openDialogs(), ['Pause Game']);
             await game.pressButton('Continue');
             // Quit's OK ends the game, and the page says so.
-            await game.page.key('q', { ctrl: true });
+            await game.page.key('q', { text: 'q' });
             await game.pressButton('OK');
             const text = await game.page.evaluate('document.getElementById("message").textContent');
             assert.match(text, /Glimpwatch has ended/);

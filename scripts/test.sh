@@ -187,7 +187,7 @@ fuzz() {
 
 # The game as a web page, built with Debian's emscripten: the in-process suites of the rules
 # and the drawing run under node against the core as the browser runs it, and the page is
-# played in a headless Chromium (tests/web/page_test.js; its captures go to
+# played in a headless Chromium (tests/web/*_test.js; their captures go to
 # build-web-test/captures), in the environment scripts/emscripten_env.sh sets.
 # The page first, so that the browser plays it while the suites compile.
 . scripts/emscripten_env.sh
@@ -199,7 +199,7 @@ build_web_page() {
 web_page() {
     local passed failed
     GLIMPWATCH_SITE=$root/build-web-test/site GLIMPWATCH_CAPTURES=$root/build-web-test/captures \
-        node --test --test-reporter=tap tests/web/page_test.js >"$logs/$current.browser" 2>&1 || true
+        node --test --test-reporter=tap tests/web/*_test.js >"$logs/$current.browser" 2>&1 || true
     cat "$logs/$current.browser"
     passed=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$logs/$current.browser")
     failed=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$logs/$current.browser")

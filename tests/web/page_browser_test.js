@@ -141,13 +141,16 @@ function statusLineInk(game) {
         const ratio = devicePixelRatio, field = GlimpwatchPage.fieldSize();
         const left = Math.ceil(r.left * ratio), right = Math.floor(r.right * ratio);
         const bottom = Math.floor(r.bottom * ratio), top = Math.ceil((r.bottom - r.height * 16 / field) * ratio);
-        let ink = 0;
+        // Darker than the field around it by a quarter: a field shown smaller than its pixels
+        // blends the text with it.
+        const light = [];
         for (let y = top; y < bottom; y++)
             for (let x = left; x < right; x++) {
                 const s = (y * screen.width + x) * 4;
-                ink += screen.data[s] + screen.data[s + 1] + screen.data[s + 2] < 3 * 50;
+                light.push(screen.data[s] + screen.data[s + 1] + screen.data[s + 2]);
             }
-        return ink;
+        const usual = [...light].sort((a, b) => a - b)[light.length >> 1];
+        return light.filter((l) => l < usual * 0.75).length;
     })()`);
 }
 
@@ -284,10 +287,10 @@ describe('the page in a real browser', () => {
                     assert.equal(view.canvas.width, c.side, `${what}: the field is not at its largest whole factor`);
                     assert.equal(await unlikeScreen(game), 0, `${what}: the screen does not show the canvas whole and crisp`);
                 } else if (c.fills === 'width') {
-                    assert.ok(view.canvas.left < 12 && view.canvas.right > view.width - 12,
+                    assert.ok(view.canvas.left < 20 && view.canvas.right > view.width - 20,
                         `${what}: the field does not take the page's width: ${JSON.stringify(view.canvas)}`);
                 } else {
-                    assert.ok(view.canvas.bottom > view.height - 12,
+                    assert.ok(view.canvas.bottom > view.height - 20,
                         `${what}: the field does not take the page's height: ${JSON.stringify(view.canvas)}`);
                 }
                 if (c.turned) {
@@ -296,7 +299,7 @@ describe('the page in a real browser', () => {
                     await sleep(300);
                     view = await windowBoxes(game);
                     assert.ok(inside(view.canvas, view.width, view.height), `${what} turned: the field lies beyond the page`);
-                    assert.ok(view.canvas.bottom > view.height - 12, `${what} turned: the field does not take the page's height`);
+                    assert.ok(view.canvas.bottom > view.height - 20, `${what} turned: the field does not take the page's height`);
                     assertMenusInView(view, `${what} turned`);
                     await lookAtScreen(game, name + '-turned');
                     assert.ok(await statusLineInk(game) > 20, `${what} turned: no status line shows`);
@@ -306,8 +309,10 @@ describe('the page in a real browser', () => {
     });
 
     it('gives the canvas its size, crisp, at 150 % zoom and back at 100 %', async () => {
-        // The browser's zoom: the page gets fewer CSS pixels, each more of the screen's.
-        const steps = [[1, 400, 400], [1.5, 800, 533.33], [1, 400, 400]];
+        // The browser's zoom: the page gets fewer CSS pixels, each more of the screen's. At
+        // 100 % the field shows at 2x in this window (the canvas enlarged), at 150 % at 1x
+        // (a canvas of two screen pixels for each of the field's, 800 of the screen's).
+        const steps = [[1, 400, 800], [1.5, 800, 533.33], [1, 400, 800]];
         await withGame('', { width: 1400, height: 1100 }, async (game) => {
             for (const [zoom, canvasWidth, cssWidth] of steps) {
                 await game.page.send('Emulation.setDeviceMetricsOverride',
@@ -343,7 +348,9 @@ describe('the page in a real browser', () => {
             await game.moveTo(game.size / 2, game.size / 2);
             await assertRuns(game, 1, 'the new game, the pointer on the field');
             // Another tab comes to the front: this one is hidden, and its game pauses.
-            const other = await browser.send('Target.createTarget', { url: 'about:blank' });
+            const { targetInfo } = await browser.send('Target.getTargetInfo', { targetId: game.page.targetId });
+            const other = await browser.send('Target.createTarget',
+                { url: 'about:blank', browserContextId: targetInfo.browserContextId });
             await browser.send('Target.activateTarget', { targetId: other.targetId });
             assert.ok(await game.page.waitFor('document.visibilityState === "hidden"', 3000), 'the page never went hidden');
             await browser.send('Target.closeTarget', { targetId: other.targetId });

@@ -529,11 +529,15 @@ var GlimpwatchPage = (function () {
     }
 
     // A finger that touched a menu or a dialog is no longer on the field: it is there again
-    // at its next touch of the field.
-    function pointerOverField() {
+    // at its next touch of the field. underDialog: whatever covers the canvas there, as a
+    // dialog about to go does.
+    function pointerOverField(underDialog) {
         if (lastPointer.type !== 'mouse')
             return false;
-        return document.elementFromPoint(lastPointer.x, lastPointer.y) === visible;
+        if (!underDialog)
+            return document.elementFromPoint(lastPointer.x, lastPointer.y) === visible;
+        var box = visible.getBoundingClientRect();
+        return lastPointer.x >= box.left && lastPointer.x < box.right && lastPointer.y >= box.top && lastPointer.y < box.bottom;
     }
 
     // Once no menu or dialog holds it, a pointer over the field is back on it; else it is
@@ -1259,6 +1263,10 @@ var GlimpwatchPage = (function () {
     function confirm(dialog) {
         if (!dialog.element.open)
             return;
+        // A game the dialog starts while the pointer is beside the field (or a finger is on
+        // the dialog) starts paused, not for a moment running until the dialog has gone.
+        if (!pointerOverField(true))
+            call('pointer_found', 0);
         if (dialog.entry) {
             var text = cString(dialog.entry.value);
             call('dialog_confirmed', dialog.id, text.block);

@@ -182,7 +182,7 @@ async function assertPaused(game, what) {
     for (let x = 0; x < first.width; x++)
         for (let y = middle - 12; y <= middle + 12; y++)
             white += first.at(x, y) === 0xffffff;
-    assert.ok(white > 100, `${what}: no paused view`);
+    assert.ok(white > 100 && (first.at(1, middle) & 0xff) < 0x40, `${what}: no paused view`);
     await sleep(1000);
     assert.equal((await game.capture()).differences(first), 0, `${what}: the field moved while paused`);
 }
@@ -309,22 +309,35 @@ describe('the page in a real browser', () => {
     });
 
     it('gives the canvas its size, crisp, at 150 % zoom and back at 100 %', async () => {
-        // The browser's zoom: the page gets fewer CSS pixels, each more of the screen's. At
-        // 100 % the field shows at 2x in this window (the canvas enlarged), at 150 % at 1x
-        // (a canvas of two screen pixels for each of the field's, 800 of the screen's).
-        const steps = [[1, 400, 800], [1.5, 800, 533.33], [1, 400, 800]];
-        await withGame('', { width: 1400, height: 1100 }, async (game) => {
-            for (const [zoom, canvasWidth, cssWidth] of steps) {
+        // The browser's zoom: the page gets fewer CSS pixels, each more of the screen's. In
+        // the large window the field shows at 2x at 100 % (the canvas enlarged) and at 1x at
+        // 150 % (a canvas of two screen pixels for each of the field's, 800 of the screen's);
+        // in the smaller one at 1x at 100 %, and at 150 % as large as fits (fills).
+        const steps = [
+            { what: '100 %', width: 1000, height: 800, ratio: 1, canvas: 400, css: 400 },
+            { what: '150 %', width: 667, height: 533, ratio: 1.5, canvas: 800, fills: true },
+            { what: '100 % again', width: 1000, height: 800, ratio: 1, canvas: 400, css: 400 },
+            { what: '100 % large', width: 1400, height: 1100, ratio: 1, canvas: 400, css: 800 },
+            { what: '150 % large', width: 933, height: 733, ratio: 1.5, canvas: 800, css: 533.33 },
+            { what: '100 % large again', width: 1400, height: 1100, ratio: 1, canvas: 400, css: 800 },
+        ];
+        await withGame('', { width: 1000, height: 800 }, async (game) => {
+            for (const step of steps) {
                 await game.page.send('Emulation.setDeviceMetricsOverride',
-                    { width: Math.round(1400 / zoom), height: Math.round(1100 / zoom), deviceScaleFactor: zoom, mobile: false });
-                assert.ok(await game.page.waitFor(`document.getElementById('canvas').width === ${canvasWidth}`, 3000),
-                    `at ${zoom * 100} %: the canvas is not made anew at ${canvasWidth} pixels`);
+                    { width: step.width, height: step.height, deviceScaleFactor: step.ratio, mobile: false });
+                assert.ok(await game.page.waitFor(`document.getElementById('canvas').width === ${step.canvas}`, 3000),
+                    `${step.what}: the canvas is not made anew at ${step.canvas} pixels`);
                 await sleep(200);
                 const view = await windowBoxes(game);
-                assert.ok(Math.abs(view.canvas.width - cssWidth) < 0.5,
-                    `at ${zoom * 100} %: the canvas shows ${view.canvas.width} CSS pixels wide, not ${cssWidth}`);
-                await lookAtScreen(game, `zoom-${zoom * 100}`);
-                assert.equal(await unlikeScreen(game), 0, `at ${zoom * 100} %: the screen does not show the canvas one to one`);
+                await lookAtScreen(game, `zoom-${step.what.replace(/\W+/g, '-')}`);
+                if (step.fills) {
+                    assert.ok(inside(view.canvas, view.width, view.height) && view.canvas.bottom > view.height - 20,
+                        `${step.what}: the canvas does not take the page's height: ${JSON.stringify(view.canvas)}`);
+                    continue;
+                }
+                assert.ok(Math.abs(view.canvas.width - step.css) < 0.5,
+                    `${step.what}: the canvas shows ${view.canvas.width} CSS pixels wide, not ${step.css}`);
+                assert.equal(await unlikeScreen(game), 0, `${step.what}: the screen does not show the canvas whole and crisp`);
             }
             assert.deepEqual(game.page.problems, []);
         });

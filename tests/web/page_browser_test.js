@@ -55,23 +55,28 @@ async function placed(game) {
     return game.box;
 }
 
+// In the page: the pixels (an ImageData) of a picture at an address, once it has loaded.
+const PIXELS_OF = `((src) => new Promise((resolve) => {
+    const img = new Image();
+    img.onload = () => {
+        const c = document.createElement('canvas');
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        resolve(g.getImageData(0, 0, c.width, c.height));
+    };
+    img.src = src;
+}))`;
+
 // A capture of the screen, kept in the page (window.testScreen) to be measured there.
 async function lookAtScreen(game, name) {
     const { data } = await game.page.send('Page.captureScreenshot', { format: 'png' });
     if (name)
         await game.save(name);
-    return game.page.evaluate(`new Promise((resolve) => {
-        const img = new Image();
-        img.onload = () => {
-            const c = document.createElement('canvas');
-            c.width = img.width;
-            c.height = img.height;
-            const g = c.getContext('2d');
-            g.drawImage(img, 0, 0);
-            window.testScreen = g.getImageData(0, 0, c.width, c.height);
-            resolve([img.width, img.height]);
-        };
-        img.src = 'data:image/png;base64,${data}';
+    return game.page.evaluate(`${PIXELS_OF}('data:image/png;base64,${data}').then((pixels) => {
+        window.testScreen = pixels;
+        return [pixels.width, pixels.height];
     })`);
 }
 
@@ -396,25 +401,17 @@ describe('the page in a real browser', () => {
             await touch(game, 'touchMove', [{ x: (from.x + to.x) / 2, y: (from.y + to.y) / 2 }]);
             await touch(game, 'touchMove', [to]);
             await sleep(100);
-            const carried = await game.page.evaluate(`new Promise((resolve) => {
+            const carried = await game.page.evaluate(`(() => {
                 const img = document.getElementById('carried');
                 if (img.hidden)
-                    return resolve(null);
-                const picture = new Image();
-                picture.onload = () => {
-                    const c = document.createElement('canvas');
-                    c.width = picture.width;
-                    c.height = picture.height;
-                    const g = c.getContext('2d');
-                    g.drawImage(picture, 0, 0);
-                    const d = g.getImageData(0, 0, c.width, c.height).data;
+                    return null;
+                return ${PIXELS_OF}(img.src).then(({ data: d }) => {
                     let coloured = 0;
                     for (let i = 0; i < d.length; i += 4)
                         coloured += d[i + 3] > 0 && Math.max(d[i], d[i + 1], d[i + 2]) - Math.min(d[i], d[i + 1], d[i + 2]) > 40;
-                    resolve({ box: img.getBoundingClientRect().toJSON(), coloured });
-                };
-                picture.src = img.src;
-            })`);
+                    return { box: img.getBoundingClientRect().toJSON(), coloured };
+                });
+            })()`);
             await game.save('carried');
             await touch(game, 'touchEnd', []);
             assert.ok(carried, 'nothing shows what the finger carries');

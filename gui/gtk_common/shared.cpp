@@ -243,9 +243,17 @@ void add_shortcut(GtkWidget *item, GtkAccelGroup *accels, int id)
     int count = 0;
     const MenuKey *keys = Gui::menu_keys(&count);
     for (int k = 0; k < count; k++)
-        if (keys[k].id == id)
-            gtk_widget_add_accelerator(item, "activate", accels, gdk_keyval_from_name(keys[k].key),
-                                       keys[k].ctrl ? GDK_CONTROL_MASK : GdkModifierType(0), GTK_ACCEL_VISIBLE);
+        if (keys[k].id == id) {
+            guint key = gdk_keyval_from_name(keys[k].key);
+            GdkModifierType mods = keys[k].ctrl ? GDK_CONTROL_MASK : GdkModifierType(0);
+            gtk_widget_add_accelerator(item, "activate", accels, key, mods, GTK_ACCEL_VISIBLE);
+            // The front names it as the menu shows it (the title's hint).
+            if (id >= 0) {
+                gchar *label = gtk_accelerator_get_label(key, mods);
+                Gui::menu_key_shown(id, label);
+                g_free(label);
+            }
+        }
 }
 
 // One menu of the bar: a tear-off item, then one entry per dialog id from first to last.

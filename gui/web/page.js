@@ -223,6 +223,14 @@ var GlimpwatchPage = (function () {
         return ctrl ? 'Ctrl+' + name : name;
     }
 
+    // The shortcut of the entry that opens dialog id as its menu shows it; '' when it has none.
+    function keyLabelOf(id) {
+        for (var i = 0; i < entries.length; i++)
+            if (entries[i].id === id && entries[i].key)
+                return keyLabel(entries[i].key, entries[i].ctrl);
+        return '';
+    }
+
     function addEntry(menuIndex, id, label, key, ctrl) {
         var menu = menus[menuIndex];
         var button = document.createElement('button');
@@ -1272,6 +1280,7 @@ var GlimpwatchPage = (function () {
         buildWindow: buildWindow,
         addMenu: addMenu,
         addEntry: addEntry,
+        keyLabelOf: keyLabelOf,
         enableEntry: enableEntry,
         checkSound: checkSound,
         addPicture: addPicture,

@@ -19,6 +19,8 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,6 +72,14 @@ EM_JS(void, page_set_table, (int id, const char *above, const char *cells, int c
     GlimpwatchPage.setTable(id, UTF8ToString(above), count ? UTF8ToString(cells).split("\n") : [], columns,
                             UTF8ToString(below));
 });
+// The label in a block of malloc's that the caller frees.
+EM_JS(char *, page_key_label, (int id), {
+    var text = GlimpwatchPage.keyLabelOf(id);
+    var bytes = lengthBytesUTF8(text);
+    var block = _malloc(bytes + 1);
+    stringToUTF8(text, block, bytes + 1);
+    return block;
+});
 EM_JS(int, page_show_dialog, (int id), { return GlimpwatchPage.showDialog(id) ? 1 : 0; });
 EM_ASYNC_JS(void, page_wait_for_dialog, (int id), { await GlimpwatchPage.dismissed(id); });
 
@@ -103,6 +113,10 @@ void build_main_window(int size)
     int info = page_add_menu("Info");
     for (int id = DIALOG_STORY; id <= DIALOG_ABOUT; id++)
         add_entry(info, id, Gui::menu_label(id));
+    // The page owns its keys: the front names the New Game entry's as the page shows it.
+    char *key = page_key_label(DIALOG_NEW_GAME);
+    Gui::menu_key_shown(DIALOG_NEW_GAME, key);
+    free(key);
 }
 
 void prepare_canvas() { Drawing::prepare(CanvasPainter::painter(), field_size, false); }

@@ -6,6 +6,7 @@
 #include "gui/gui.h"
 #include "gui/painter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,10 +48,15 @@ const Damage::Box &hold_text(const char *bytes, size_t length)
     return text_box;
 }
 
-void draw_call(const Damage::Call &call, const Damage::Box &)
+void draw_call(const Damage::Call &call, const Damage::Box &rect)
 {
     if (call.kind == Damage::FILL) {
-        painter->fill_white(call.box);
+        // A painter's fill need not heed the clip: only the part in the rectangle.
+        int left = std::max(call.box.x, rect.x), top = std::max(call.box.y, rect.y);
+        int right = std::min(call.box.x + call.box.w, rect.x + rect.w);
+        int bottom = std::min(call.box.y + call.box.h, rect.y + rect.h);
+        if (left < right && top < bottom)
+            painter->fill_white({left, top, right - left, bottom - top});
     } else if (call.kind == Damage::PICTURE) {
         painter->draw_picture(call.image, call.x1, call.y1);
     } else if (call.kind == Damage::LINE) {

@@ -31,6 +31,11 @@ bool pressed = false;            // a press went to the game and its release has
 bool full_screen = false;        // the window shows full screen
 bool full_screen_wanted = false; // the player asked for it; the window follows
 gint64 last_input = 0;           // when the player last did something (monotonic, microseconds)
+// Where on the screen the pointer rested when it was last seen going off the field by itself
+// (not taken by a menu or a dialog): while it has not moved from there, the field coming
+// under it (full screen, a resize, another scale) is not the player coming back.
+bool away_known = false;
+int away_x = 0, away_y = 0;
 } // namespace
 
 namespace {
@@ -148,23 +153,52 @@ gboolean on_button_release(GtkWidget *, GdkEventButton *event, gpointer)
     return FALSE;
 }
 
+// The pointer, at (root_x, root_y) on the screen, went off the field by itself, or is on it.
+// Root coordinates stay within 16 bits, so their truncation to int is defined.
+void pointer_away_at(double root_x, double root_y)
+{
+    away_known = true;
+    away_x = static_cast<int>(root_x);
+    away_y = static_cast<int>(root_y);
+}
+
+// Whether the pointer at (root_x, root_y) is where it went away: then the field moved under
+// it, and the pointer rule waits until it moves.
+bool resting_where_it_went_away(double root_x, double root_y)
+{
+    return away_known && static_cast<int>(root_x) == away_x && static_cast<int>(root_y) == away_y;
+}
+
 // The pointer rule sees the field, not the widget: moving from the field onto the surround
 // leaves it, and back enters it. Crossings caused by a menu or a modal dialog taking the
-// pointer count like any other: that is what pauses the game while a dialog is up.
+// pointer count like any other: that is what pauses the game while a dialog is up. Only the
+// pointer moving brings it onto the field: the window going full screen, being resized or
+// changing its scale under a pointer that rests off the field resumes nothing.
 gboolean on_pointer_enter(GtkWidget *, GdkEventCrossing *event, gpointer)
 {
     GtkShared::player_acted();
     int x = 0, y = 0;
-    on_field = field_point(event->x, event->y, &x, &y);
-    if (on_field)
+    bool now = field_point(event->x, event->y, &x, &y);
+    if (now && event->mode == GDK_CROSSING_NORMAL && resting_where_it_went_away(event->x_root, event->y_root))
+        now = false;
+    on_field = now;
+    if (on_field) {
+        away_known = false;
         Gui::pointer_entered();
+    }
     return FALSE;
 }
 
-gboolean on_pointer_leave(GtkWidget *, GdkEventCrossing *, gpointer)
+gboolean on_pointer_leave(GtkWidget *, GdkEventCrossing *event, gpointer)
 {
     GtkShared::player_acted();
     on_field = false;
+    // Taken by a menu or a dialog, it comes back with them; left by itself, it stays away
+    // until it moves.
+    if (event->mode == GDK_CROSSING_NORMAL)
+        pointer_away_at(event->x_root, event->y_root);
+    else
+        away_known = false;
     Gui::pointer_left();
     return FALSE;
 }
@@ -174,12 +208,17 @@ gboolean on_pointer_motion(GtkWidget *, GdkEventMotion *event, gpointer)
     GtkShared::player_acted();
     int x = 0, y = 0;
     bool now = field_point(event->x, event->y, &x, &y);
+    if (now && resting_where_it_went_away(event->x_root, event->y_root))
+        now = false;
     if (now != on_field) {
         on_field = now;
-        if (now)
+        if (now) {
+            away_known = false;
             Gui::pointer_entered();
-        else
+        } else {
+            pointer_away_at(event->x_root, event->y_root);
             Gui::pointer_left();
+        }
     }
     return FALSE;
 }
@@ -291,11 +330,18 @@ void add_check_items(GtkWidget *menu, GtkAccelGroup *accels)
     g_signal_connect(full_screen_item, "toggled", G_CALLBACK(on_full_screen_toggled), nullptr);
     add_shortcut(full_screen_item, accels, Gui::FULL_SCREEN_ITEM);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), full_screen_item);
+#if !GTK_CHECK_VERSION(3, 0, 0)
+    // GTK 2 draws a check entry's box only while it is checked: unchecked it would look like
+    // any other entry. Both show their box always, as in GTK 3.
+    gtk_check_menu_item_set_show_toggle(GTK_CHECK_MENU_ITEM(sound_item), TRUE);
+    gtk_check_menu_item_set_show_toggle(GTK_CHECK_MENU_ITEM(full_screen_item), TRUE);
+#endif
 }
 
-// The GdkWindow under the pointer if it is one of ours, else null, and where the pointer is
-// in window; false when the display has no pointer to ask about (a Wayland seat without one).
-bool pointer_in(GdkWindow *window, GdkWindow **under, int *x, int *y)
+// The GdkWindow under the pointer if it is one of ours, else null, where the pointer is in
+// window and on the screen; false when the display has no pointer to ask about (a Wayland
+// seat without one).
+bool pointer_in(GdkWindow *window, GdkWindow **under, int *x, int *y, int *root_x, int *root_y)
 {
 #if GTK_CHECK_VERSION(3, 0, 0)
     GdkSeat *seat = gdk_display_get_default_seat(gdk_display_get_default());
@@ -304,9 +350,11 @@ bool pointer_in(GdkWindow *window, GdkWindow **under, int *x, int *y)
         return false;
     *under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
     gdk_window_get_device_position(window, pointer, x, y, nullptr);
+    gdk_device_get_position(pointer, nullptr, root_x, root_y);
 #else
     *under = gdk_display_get_window_at_pointer(gdk_display_get_default(), nullptr, nullptr);
     gdk_window_get_pointer(window, x, y, nullptr);
+    gdk_display_get_pointer(gdk_display_get_default(), nullptr, root_x, root_y, nullptr);
 #endif
     return true;
 }
@@ -471,10 +519,15 @@ GtkWidget *fill_main_window(int size)
 void report_pointer_place()
 {
     GdkWindow *under = nullptr;
-    int x = 0, y = 0, fx = 0, fy = 0;
-    if (!canvas || !pointer_in(gtk_widget_get_window(canvas), &under, &x, &y))
+    int x = 0, y = 0, fx = 0, fy = 0, root_x = 0, root_y = 0;
+    if (!canvas || !pointer_in(gtk_widget_get_window(canvas), &under, &x, &y, &root_x, &root_y))
         return;
-    on_field = under && under == gtk_widget_get_window(canvas) && field_point(x, y, &fx, &fy);
+    on_field = under && under == gtk_widget_get_window(canvas) && field_point(x, y, &fx, &fy) &&
+               !resting_where_it_went_away(root_x, root_y);
+    if (on_field)
+        away_known = false;
+    else
+        pointer_away_at(root_x, root_y);
     Gui::pointer_found(on_field ? 1 : 0);
 }
 

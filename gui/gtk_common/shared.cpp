@@ -377,6 +377,18 @@ gboolean report_after_dialogs(gpointer)
     return G_SOURCE_REMOVE;
 }
 
+#if GTK_CHECK_VERSION(3, 0, 0)
+void on_gdk_critical(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer data)
+{
+    static const char *const NO_SEAT[] = {"gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed",
+                                          "gdk_seat_get_pointer: assertion 'GDK_IS_SEAT (seat)' failed"};
+    for (const char *line : NO_SEAT)
+        if (message && strcmp(message, line) == 0)
+            return;
+    g_log_default_handler(domain, level, message, data);
+}
+#endif
+
 constexpr GuiMethods make_methods()
 {
     GuiMethods m{};
@@ -415,6 +427,12 @@ void install(const GuiMethods **out) { *out = &METHODS; }
 
 void open(int *argc, char **argv)
 {
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // A Wayland compositor may offer no seat at all (a headless one): GTK then asks the seat
+    // that is not there for its keyboard (the key bindings' modifiers) and says so on standard
+    // error. Nothing is wrong with the program or the player's display: those lines go.
+    g_log_set_handler("Gdk", G_LOG_LEVEL_CRITICAL, on_gdk_critical, nullptr);
+#endif
     char **args = argv; // the toolkit takes its own options out of this vector
     // GTK 3 would make an OpenGL context for nothing: the field is drawn without it, and a
     // software renderer weighs tens of megabytes. A setting of the player's wins; GTK 2
@@ -571,9 +589,14 @@ void check_sound_item(int on, const char *unavailable)
 {
     if (!sound_item)
         return;
-    // Without sound the entry says why, in its tooltip, and cannot be chosen.
+    // Without sound the entry says why, in its tooltip, and cannot be chosen. The tooltip is
+    // set only when it changes: setting it asks the pointer where it is, and a Wayland seat
+    // may have none.
     gtk_widget_set_sensitive(sound_item, unavailable == nullptr);
-    gtk_widget_set_tooltip_text(sound_item, unavailable);
+    gchar *tip = gtk_widget_get_tooltip_text(sound_item);
+    if ((tip == nullptr) != (unavailable == nullptr) || (tip && strcmp(tip, unavailable) != 0))
+        gtk_widget_set_tooltip_text(sound_item, unavailable);
+    g_free(tip);
     // Only shown: the game already knows, so the toggle is not reported back.
     g_signal_handlers_block_by_func(sound_item, reinterpret_cast<gpointer>(on_sound_toggled), nullptr);
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(sound_item), on ? TRUE : FALSE);

@@ -237,8 +237,16 @@ void on_canvas_allocated(GtkWidget *, GtkAllocation *allocation, gpointer)
         View::remember({place.factor, false});
 }
 
+bool pointer_in(GdkWindow *window, GdkWindow **under, int *x, int *y, int *root_x, int *root_y);
+
 void on_full_screen_toggled(GtkCheckMenuItem *item, gpointer)
 {
+    // Off the field, the pointer may have moved since it went (no event says so): where it
+    // rests now is where the field, full screen or back, must not count as coming under it.
+    GdkWindow *under = nullptr;
+    int x = 0, y = 0, root_x = 0, root_y = 0;
+    if (!on_field && canvas && pointer_in(gtk_widget_get_window(canvas), &under, &x, &y, &root_x, &root_y))
+        pointer_away_at(root_x, root_y);
     full_screen_wanted = gtk_check_menu_item_get_active(item) != FALSE;
     if (full_screen_wanted)
         gtk_window_fullscreen(GTK_WINDOW(toplevel));
@@ -380,8 +388,11 @@ gboolean report_after_dialogs(gpointer)
 #if GTK_CHECK_VERSION(3, 0, 0)
 void on_gdk_critical(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer data)
 {
-    static const char *const NO_SEAT[] = {"gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed",
-                                          "gdk_seat_get_pointer: assertion 'GDK_IS_SEAT (seat)' failed"};
+    // The seat's keyboard and pointer, and where that pointer is (a tooltip asks).
+    static const char *const NO_SEAT[] = {
+        "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed",
+        "gdk_seat_get_pointer: assertion 'GDK_IS_SEAT (seat)' failed",
+        "gdk_device_get_window_at_position_double: assertion 'GDK_IS_DEVICE (device)' failed"};
     for (const char *line : NO_SEAT)
         if (message && strcmp(message, line) == 0)
             return;
@@ -429,8 +440,9 @@ void open(int *argc, char **argv)
 {
 #if GTK_CHECK_VERSION(3, 0, 0)
     // A Wayland compositor may offer no seat at all (a headless one): GTK then asks the seat
-    // that is not there for its keyboard (the key bindings' modifiers) and says so on standard
-    // error. Nothing is wrong with the program or the player's display: those lines go.
+    // that is not there for its keyboard (the key bindings' modifiers) and its pointer (a
+    // tooltip), and says so on standard error. Nothing is wrong with the program or the
+    // player's display: those lines go.
     g_log_set_handler("Gdk", G_LOG_LEVEL_CRITICAL, on_gdk_critical, nullptr);
 #endif
     char **args = argv; // the toolkit takes its own options out of this vector

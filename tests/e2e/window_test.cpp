@@ -269,9 +269,13 @@ TEST(Scale, At2xTheWindowIsTwiceAsLargeAndThePicturesAreCrisp)
 
     Capture canvas;
     bool crisp = false;
+    // The pictures, above the title's hint (its text is drawn at the full resolution).
+    XpmPicture logo = read_xpm(pixmap_path("logo"));
+    int pictures_rows = (400 - logo.height) / 2 + logo.height + 4;
     bool shown = wait_until(
         [&] {
-            canvas = game.logical_canvas(&crisp);
+            canvas = game.logical_canvas();
+            game.capture_canvas().crop(0, 0, 800, 2 * pictures_rows).reduced(2, &crisp);
             return shows_logo(canvas);
         },
         WINDOW_TIMEOUT_MS, 50);

@@ -32,10 +32,16 @@ bool full_screen = false;        // the window shows full screen
 bool full_screen_wanted = false; // the player asked for it; the window follows
 gint64 last_input = 0;           // when the player last did something (monotonic, microseconds)
 // Where on the screen the pointer rested when it was last seen going off the field by itself
-// (not taken by a menu or a dialog): while it has not moved from there, the field coming
-// under it (full screen, a resize, another scale) is not the player coming back.
+// (not taken by a menu or a dialog), and where the field was then: while the pointer has not
+// moved from there, the field coming under it (full screen, a resize, another scale) is not
+// the player coming back. (A window that covered the field and goes leaves the field where it
+// was: the pointer is back on it.)
+struct FieldOnScreen {
+    int x, y, factor;
+};
 bool away_known = false;
 int away_x = 0, away_y = 0;
+FieldOnScreen away_field = {0, 0, 0};
 } // namespace
 
 namespace {
@@ -153,6 +159,16 @@ gboolean on_button_release(GtkWidget *, GdkEventButton *event, gpointer)
     return FALSE;
 }
 
+FieldOnScreen field_on_screen()
+{
+    FieldOnScreen f = {0, 0, place.factor};
+    if (canvas && gtk_widget_get_window(canvas))
+        gdk_window_get_origin(gtk_widget_get_window(canvas), &f.x, &f.y);
+    f.x += place.x;
+    f.y += place.y;
+    return f;
+}
+
 // The pointer, at (root_x, root_y) on the screen, went off the field by itself, or is on it.
 // Root coordinates stay within 16 bits, so their truncation to int is defined.
 void pointer_away_at(double root_x, double root_y)
@@ -160,13 +176,17 @@ void pointer_away_at(double root_x, double root_y)
     away_known = true;
     away_x = static_cast<int>(root_x);
     away_y = static_cast<int>(root_y);
+    away_field = field_on_screen();
 }
 
-// Whether the pointer at (root_x, root_y) is where it went away: then the field moved under
-// it, and the pointer rule waits until it moves.
+// Whether the pointer at (root_x, root_y) is where it went away, and the field has moved
+// since: then the field came under it, and the pointer rule waits until it moves.
 bool resting_where_it_went_away(double root_x, double root_y)
 {
-    return away_known && static_cast<int>(root_x) == away_x && static_cast<int>(root_y) == away_y;
+    if (!away_known || static_cast<int>(root_x) != away_x || static_cast<int>(root_y) != away_y)
+        return false;
+    FieldOnScreen now = field_on_screen();
+    return now.x != away_field.x || now.y != away_field.y || now.factor != away_field.factor;
 }
 
 // The pointer rule sees the field, not the widget: moving from the field onto the surround

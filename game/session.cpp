@@ -213,6 +213,7 @@ constexpr GameCalls make_calls()
     c.player_idle = player_idle;
     c.dialog_chosen = dialog_chosen;
     c.clicked_off_field = clicked_off_field;
+    c.field_paused = Game::paused_view_due;
     return c;
 }
 

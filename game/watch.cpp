@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 bool active_ = false;
@@ -26,6 +27,22 @@ namespace {
 
 constexpr int FASTEST = 8;
 
+// What the field says it shows while a recording is watched.
+constexpr char REPLAY_LABEL[] = "Replay";
+constexpr char REPLAY_PAUSED_LABEL[] = "Replay paused (Space)";
+constexpr char DEMO_LABEL[] = "Demo: click or press a key to play";
+
+// The label over the field: the attract game's, or the replay's speed or pause.
+void show_label()
+{
+    std::string label;
+    if (active_)
+        label = mode_ == Watch::ATTRACT ? DEMO_LABEL
+                : paused                ? REPLAY_PAUSED_LABEL
+                                        : std::string(REPLAY_LABEL) + " " + std::to_string(speed) + "x";
+    Gui::label_field(label.empty() ? nullptr : label.c_str());
+}
+
 // The ticker runs while neither Space nor a dialog holds the recording.
 void run_ticker()
 {
@@ -39,6 +56,7 @@ void end(bool played_wrong)
 {
     active_ = false;
     paused = held = false;
+    show_label();
     Gui::set_ticker_period(Gui::TICK_MS);
     Gui::set_watching(NOT_WATCHING);
     Sound::hush(false);
@@ -61,6 +79,7 @@ void begin(const Recording &r, int m, const std::string &from)
     speed = 1;
     paused = held = stepping = replayed = false;
     Gui::set_watching(m == ATTRACT ? WATCHING_QUIETLY : WATCHING);
+    show_label();
     Sound::hush(m == ATTRACT);
     Gui::set_ticker_period(Gui::TICK_MS);
     Replay::begin(recording);
@@ -107,11 +126,13 @@ int key(int k)
     case KEY_SPACE:
         paused = !paused;
         run_ticker();
+        show_label();
         return 1;
     case KEY_PLUS:
     case KEY_MINUS:
         speed = k == KEY_PLUS ? (speed < FASTEST ? speed * 2 : FASTEST) : (speed > 1 ? speed / 2 : 1);
         Gui::set_ticker_period(Gui::TICK_MS / speed);
+        show_label();
         return 1;
     case KEY_ESCAPE:
         end(false);

@@ -158,6 +158,22 @@ void pointer_entered()
         Recorder::note(INPUT_ENTER);
 }
 
+// The Quit Game dialog says, below its question, that results are waiting to be saved and
+// where they are kept; the question alone once none is.
+void tell_waiting_results()
+{
+    static bool told = false;
+    std::string line = HighScores::waiting_line();
+    if (line.empty() && !told)
+        return;
+    told = !line.empty();
+    const char *question = Gui::dialog_text(DIALOG_QUIT);
+    std::string text = question ? question : "";
+    if (!line.empty())
+        text += "\n\n" + line;
+    Gui::set_dialog_text(DIALOG_QUIT, text.c_str());
+}
+
 void menu_dialog(int id, int up)
 {
     if (Watch::active()) {
@@ -173,6 +189,8 @@ void menu_dialog(int id, int up)
         Recorder::note(INPUT_PAUSE);
     else if (id == DIALOG_HIGH_SCORES)
         Session::refresh_table_choices();
+    else if (id == DIALOG_QUIT)
+        tell_waiting_results();
 }
 
 int key_pressed(int key) { return Watch::key(key); }

@@ -55,4 +55,19 @@ using Merge = std::function<bool(const std::string *current, std::string &merged
 bool save(const char *path, int wait_ms, const Merge &merge, std::string &saved, std::string *reason = nullptr,
           Files files = Files::ANY_PLAYER);
 
+// The most files a save of an installed table removes: the versions older than the one it
+// read and the temporary files that helpers long gone left.
+constexpr int MAX_REMOVED_PER_SAVE = 64;
+// How often a version is written again into a new temporary file when the last one was
+// removed before it could be linked.
+constexpr int MAX_TEMPORARY_TRIES = 100;
+
+// How an installed table's version is linked on a file system without unnamed temporary
+// files: text is written into a temporary file beside the table (its name, ".tmp-" and six
+// characters), which is then linked as version (the path of the version's name). A
+// temporary file removed before it was linked is written again. written, when given, runs
+// between the writing and the linking. False with errno EEXIST when version is taken.
+bool link_through_temporary(const char *file_path, const std::string &version, const std::string &text,
+                            const std::function<void(const std::string &temporary)> &written = nullptr);
+
 } // namespace ScoreFile

@@ -377,8 +377,8 @@ TEST_F(ScoreSavingTest, AReadOnlyFileSystemIsToldOfTheTableNotOfItsLockFile)
                 return 77;
             HighScoreEntry entry{"Ann", 2, 50};
             HighScoreEntry saved[HIGH_SCORE_COUNT];
-            std::string reason, id = HighScores::new_result_id();
-            if (HighScores::save_entries(path.c_str(), &entry, 1, 200, saved, &reason,
+            std::string reason, id = ScoreTable::new_result_id();
+            if (ScoreTable::save_entries(path.c_str(), &entry, 1, 200, saved, &reason,
                                          k.helper ? ScoreFile::Files::INSTALLED : ScoreFile::Files::ANY_PLAYER, &id))
                 return 1;
             return reason == "the score file is on a read-only file system" ? 0 : (fprintf(stderr, "%s\n", reason.c_str()), 2);

@@ -176,6 +176,8 @@ void tell_waiting_results()
 
 void menu_dialog(int id, int up)
 {
+    if (up && id == DIALOG_QUIT)
+        tell_waiting_results();
     if (Watch::active()) {
         if (Watch::mode() == Watch::ATTRACT)
             Watch::stop();
@@ -189,8 +191,6 @@ void menu_dialog(int id, int up)
         Recorder::note(INPUT_PAUSE);
     else if (id == DIALOG_HIGH_SCORES)
         Session::refresh_table_choices();
-    else if (id == DIALOG_QUIT)
-        tell_waiting_results();
 }
 
 int key_pressed(int key) { return Watch::key(key); }

@@ -68,6 +68,7 @@ int quit_lock_wait_ms = QUIT_LOCK_WAIT_MS;
 // Why the last save failed, while this run has entries that no save has taken yet;
 // empty otherwise. The player is told on standard error once a run.
 std::string not_saved;
+std::string not_saved_whole;   // the same, its paths whole: for standard error
 bool not_saved_told = false;
 // Whether this run has taken the results waiting in WAITING_FILE into pending, and whether
 // the file may hold any (so that it is rewritten when they are saved).
@@ -110,6 +111,7 @@ std::string shorten_paths(const std::string &reason)
 // tell is false: the quit says it its own way); the dialog says it until a save succeeds.
 void note_not_saved(const std::string &reason, bool tell = true)
 {
+    not_saved_whole = reason;
     std::string shown = shorten_paths(reason);
     not_saved = shown.substr(0, PlayerName::fitting_length(shown.data(), shown.size(), REASON_MAX));
     if (!not_saved_told && tell) {
@@ -353,8 +355,8 @@ std::string unsaved_report()
     std::string what = pending_count == 1 ? "1 result" : std::to_string(pending_count) + " results";
     std::string where = PlayerData::path(WAITING_FILE);
     if (pending_kept)
-        return what + " not saved (" + not_saved + "); kept in " + where + " to be saved at the next start";
-    return what + " lost: not saved (" + not_saved + "), nor kept in " + where;
+        return what + " not saved (" + not_saved_whole + "); kept in " + where + " to be saved at the next start";
+    return what + " lost: not saved (" + not_saved_whole + "), nor kept in " + where;
 }
 
 std::string waiting_line()

@@ -297,7 +297,7 @@ constexpr char READ_ONLY_FILE_SYSTEM[] = "the score file is on a read-only file 
 // version to the name after the newest it read, which fails when another save took that
 // name first, and then merges again into that one. Nothing is ever locked: a helper stopped
 // or frozen at any moment holds up no other, and one killed at any moment leaves at most a
-// file nobody reads. Older versions are removed once a newer one is there.
+// file nobody reads. A save removes the versions older than the one it read (remove_old).
 
 // A temporary file whose helper stopped this long ago is left over: a helper that comes
 // back after it is gone writes its version again.

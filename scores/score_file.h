@@ -26,7 +26,8 @@ enum class Files {
     // version 0), the newest one is the table. Nothing is locked: a save links its new
     // version to the next number, which fails when another save took it first, and merges
     // again. A merge must therefore leave the table as it is once what it adds is in it
-    // (results carry ids). A version is never changed; older ones are removed.
+    // (results carry ids). A version is never changed; a save removes those older than the
+    // one it read before it links its own.
     INSTALLED,
     // The player's own table, in the player's data directory: as ANY_PLAYER, but the
     // table and its lock file are made mode 0600.

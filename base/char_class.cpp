@@ -102,7 +102,7 @@ bool invisible(char32_t code)
 bool space(char32_t code)
 {
     const Range *r = find(code);
-    return code == ' ' || (r && r->kind == SPACE);
+    return r && r->kind == SPACE;
 }
 
 bool control(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }

@@ -112,8 +112,10 @@ scores_killed_helpers() {
     local kills=0 end=$((SECONDS + 20)) most=0 count
     # Scores from 1000 up: each enters the table, below those the later steps save.
     while [ "$SECONDS" -lt "$end" ] && [ "$kills" -lt 8000 ]; do
-        strace -f -qq -o /dev/null -u "$killer" -e trace=fsync -e inject=fsync:signal=SIGKILL:when=2 \
-            "$helper" --add "x$kills" 1 $((1000 + kills)) </dev/null >/dev/null 2>&1 || true
+        # In a shell of its own, which says nothing of the kill here.
+        sh -c '"$@"; exit 0' sh strace -f -qq -o /dev/null -u "$killer" -e trace=fsync \
+            -e inject=fsync:signal=SIGKILL:when=2 "$helper" --add "x$kills" 1 $((1000 + kills)) \
+            </dev/null >/dev/null 2>&1
         kills=$((kills + 1))
         count=$(ls -A "$scores" | wc -l)
         [ "$count" -le "$most" ] || most=$count

@@ -22,6 +22,7 @@ std::string last_refreshed_save;    // the last saved game the choices know of
 std::vector<std::string> choice_paths; // the recordings the High Scores dialog offers
 Recording command_line;             // --replay's recording
 std::string command_line_path;
+bool quit_tells_waiting = false;    // the Quit Game dialog says that results wait
 } // namespace
 
 namespace {
@@ -162,11 +163,10 @@ void pointer_entered()
 // where they are kept; the question alone once none is.
 void tell_waiting_results()
 {
-    static bool told = false;
     std::string line = HighScores::waiting_line();
-    if (line.empty() && !told)
+    if (line.empty() && !quit_tells_waiting)
         return;
-    told = !line.empty();
+    quit_tells_waiting = !line.empty();
     const char *question = Gui::dialog_text(DIALOG_QUIT);
     std::string text = question ? question : "";
     if (!line.empty())
@@ -289,6 +289,7 @@ void reset_for_tests()
     choice_paths.clear();
     command_line = Recording();
     command_line_path.clear();
+    quit_tells_waiting = false;
     Recorder::reset_for_tests();
     Watch::reset_for_tests();
 }

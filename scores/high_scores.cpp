@@ -465,6 +465,7 @@ void reset_for_tests()
     lock_wait_ms = LOCK_WAIT_MS;
     quit_lock_wait_ms = QUIT_LOCK_WAIT_MS;
     not_saved.clear();
+    not_saved_whole.clear();
     not_saved_told = false;
     // A test's unsaved results are not the next test's.
     if (waiting_file_used || pending_kept)

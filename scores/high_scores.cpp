@@ -70,14 +70,14 @@ int quit_lock_wait_ms = QUIT_LOCK_WAIT_MS;
 std::string not_saved;
 std::string not_saved_whole;   // the same, its paths whole: for standard error
 bool not_saved_told = false;
-// Whether this run has taken the results waiting in WAITING_FILE into pending, and whether
-// the file may hold any (so that it is rewritten when they are saved).
-bool waiting_taken = false;
+// Whether WAITING_FILE may hold results (so that it is rewritten when they are saved).
 bool waiting_file_used = false;
 // Whether the results pending now are kept in WAITING_FILE.
 bool pending_kept = false;
-// The ids of the results this run has seen saved: no longer waiting, whoever wrote them.
+// The ids of the results this run has seen saved: no longer waiting, whoever wrote them;
+// and of those it last wrote into WAITING_FILE.
 std::vector<std::string> saved_ids;
+std::vector<std::string> kept_ids;
 } // namespace
 
 namespace {
@@ -134,8 +134,10 @@ void add_pending(const HighScoreEntry &e, const std::string &id)
         pending_count++;
 }
 
-// The results kept in the waiting file, and whether there is one.
-bool read_waiting(std::vector<std::pair<HighScoreEntry, std::string>> &results)
+// The results kept in the waiting file, and whether there is one; ids_seen (when given)
+// gets the id every line begins with, whether or not the rest of it reads.
+bool read_waiting(std::vector<std::pair<HighScoreEntry, std::string>> &results,
+                  std::vector<std::string> *ids_seen = nullptr)
 {
     std::string text;
     if (!PlayerData::read(WAITING_FILE, text))
@@ -149,12 +151,14 @@ bool read_waiting(std::vector<std::pair<HighScoreEntry, std::string>> &results)
         // id level score name
         size_t a = line.find(' '), b = a == std::string::npos ? a : line.find(' ', a + 1),
                c = b == std::string::npos ? b : line.find(' ', b + 1);
+        if (ids_seen)
+            ids_seen->push_back(line.substr(0, a));
         if (c == std::string::npos)
             continue;
         std::string id = line.substr(0, a);
         HighScoreEntry e{};
-        if (!ScoreTable::valid_id(id) || !ScoreTable::parse_number(line.substr(a + 1, b - a - 1), 1, e.level) ||
-            !ScoreTable::parse_number(line.substr(b + 1, c - b - 1), 0, e.score))
+        if (!ScoreTable::valid_id(id) || !ScoreTable::parse_number(line.substr(a + 1, b - a - 1), INT_MIN, e.level) ||
+            !ScoreTable::parse_number(line.substr(b + 1, c - b - 1), INT_MIN, e.score))
             continue;
         std::string name = PlayerName::clean(line.substr(c + 1).c_str());
         ScoreTable::set_name(e, name.data(), name.size());
@@ -163,18 +167,35 @@ bool read_waiting(std::vector<std::pair<HighScoreEntry, std::string>> &results)
     return true;
 }
 
-// Takes the results an earlier run left waiting into pending, once a run.
+// Takes the results that runs of the player left waiting into pending: at the start, and
+// before every save, so that a game running meanwhile enters them too. Those this run saw
+// saved are not taken again.
 void take_waiting()
 {
-    if (waiting_taken)
-        return;
-    waiting_taken = true;
     std::vector<std::pair<HighScoreEntry, std::string>> results;
-    if (!read_waiting(results))
+    std::vector<std::string> ids_seen;
+    if (!read_waiting(results, &ids_seen))
         return;
     waiting_file_used = true;
+    auto in_file = [&](const std::string &id) {
+        return std::find(ids_seen.begin(), ids_seen.end(), id) != ids_seen.end();
+    };
+    // A result this run kept there that is gone from the file was saved by another run of
+    // the player: entered there, it is not entered again from here.
+    for (int i = pending_count - 1; i >= 0; i--) {
+        const std::string id = pending_ids[i];
+        if (std::find(kept_ids.begin(), kept_ids.end(), id) == kept_ids.end() || in_file(id))
+            continue;
+        saved_ids.push_back(id);
+        for (int j = i + 1; j < pending_count; j++) {
+            pending[j - 1] = pending[j];
+            pending_ids[j - 1] = pending_ids[j];
+        }
+        pending_count--;
+    }
     for (const auto &r : results)
-        add_pending(r.first, r.second);
+        if (std::find(saved_ids.begin(), saved_ids.end(), r.second) == saved_ids.end())
+            add_pending(r.first, r.second);
 }
 
 // Keeps what is pending in the waiting file, beside what other runs of the player keep
@@ -199,7 +220,10 @@ bool keep_pending()
                 r.first.name + "\n";
     }
     waiting_file_used = !text.empty();
-    return PlayerData::write(WAITING_FILE, text);
+    if (!PlayerData::write(WAITING_FILE, text))
+        return false;
+    kept_ids = written;
+    return true;
 }
 
 // After a save: the results it took are no longer waiting, and those still pending are
@@ -280,6 +304,7 @@ void save_pending(int wait_ms, bool tell = true)
     // Nothing new: the file stays byte for byte as it is, and this table catches up with
     // what other games saved, as a save would show it.
     if (pending_count == 0) {
+        not_saved.clear();
         HighScores::read();
         return;
     }
@@ -470,10 +495,10 @@ void reset_for_tests()
     // A test's unsaved results are not the next test's.
     if (waiting_file_used || pending_kept)
         PlayerData::write(WAITING_FILE, "");
-    waiting_taken = false;
     waiting_file_used = false;
     pending_kept = false;
     saved_ids.clear();
+    kept_ids.clear();
     file_path = system_path();
     own_path.clear();
     path_chosen = false;

@@ -29,7 +29,8 @@ TEST_F(QuitTest, AResultNotSavedIsSaidInTheQuitDialogAndTheQuitFails)
     Game::add_high_score("Waiting");
     testing::internal::GetCapturedStderr();
     Gui::menu_entry_chosen(DIALOG_QUIT);
-    EXPECT_EQ(FakeGui::dialog_text(DIALOG_QUIT), "Quit Game?\n\nA result is waiting to be saved, kept in\n" + waiting + ".");
+    EXPECT_EQ(FakeGui::dialog_text(DIALOG_QUIT),
+              "Quit Game?\n\nA result is waiting to be saved, kept in\n" + waiting + ".");
     EXPECT_EXIT(Game::quit(), ::testing::ExitedWithCode(1),
                 "^glimpwatch: 1 result not saved \\(cannot make the lock file: No such file or directory\\); "
                 "kept in .*/glimpwatch/scores-to-save to be saved at the next start\n$");

@@ -217,7 +217,7 @@ scores_kept_at_quit() {
     fi
     mounted="$work/full"
     chgrp "$(stat -c %G "$scores")" "$work/full"
-    cp -p "$scores"/* "$work/full/"
+    [ -z "$(ls -A "$scores")" ] || cp -p "$scores"/* "$work/full/"
     mount --bind "$work/full" "$scores"
     mounted="$scores $work/full"
     dd if=/dev/zero of="$scores/filler" bs=4k 2>/dev/null || true

@@ -364,12 +364,11 @@ bool list_versions(const char *file_path, Versions &v, int *error)
 }
 
 // Removes what the version a save read has made old: the versions below it, the temporary
-// files left over; at most MAX_REMOVED_PER_SAVE of them in a save, so that no save pays for more than
-// its share of what others left. Every save does this before it links its own version, so
-// however many helpers are killed after their link, only the few versions of the saves
-// under way are ever left for the next one. A version removed while someone reads it is
-// read whole all the same.
-// budget: what the save may still remove.
+// files left over; no more than budget (what the save may still remove, MAX_REMOVED_PER_SAVE
+// at its start), so that no save pays for more than its share of what others left. Every
+// save does this before it links its own version, so however many helpers are killed after
+// their link, only the few versions of the saves under way are ever left for the next one.
+// A version removed while someone reads it is read whole all the same.
 void remove_old(const char *file_path, const Versions &v, int &budget)
 {
     for (long long n : v.older)

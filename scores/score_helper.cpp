@@ -1,9 +1,9 @@
 // The score helper: a result checked, then merged into the shared table; or the table shown.
 #include "scores/score_helper.h"
 
-#include "scores/score_table.h"
 #include "scores/player_name.h"
 #include "scores/score_file.h"
+#include "scores/score_table.h"
 
 #include <cerrno>
 #include <climits>

@@ -242,8 +242,11 @@ void warp_to_level(int level)
 
 void quit()
 {
-    HighScores::write_at_quit();
-    exit(0);
+    // A result that cannot be saved now is kept for a later run; the status says so.
+    if (HighScores::write_at_quit())
+        exit(0);
+    fprintf(stderr, "glimpwatch: %s\n", HighScores::unsaved_report().c_str());
+    exit(1);
 }
 
 void add_high_score(const char *name)

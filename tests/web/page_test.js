@@ -4,7 +4,7 @@
 // Each test has a browser context of its own, so its storage starts empty. Captures of the
 // page go to build-web/captures (GLIMPWATCH_CAPTURES) to be looked at.
 //
-// Run by scripts/test.sh (the web-page stage) as: node --test tests/web/page_test.js, with
+// Run by scripts/test.sh (the web-page stage) as: node --test tests/web/*_test.js, with
 // GLIMPWATCH_SITE naming the built site (build-web/site by default).
 'use strict';
 

@@ -1175,8 +1175,8 @@ var GlimpwatchPage = (function () {
 
     var sound = { wanted: false, names: [], files: null, context: null, buffers: [], started: [], playing: [] };
 
-    // Sound turned on: the files are fetched at once; the browser lets the page play them
-    // once the player has touched it.
+    // Sound turned on. The browser lets the page play sound only once the player has
+    // touched it: the files are fetched then, not while the page loads.
     function soundOn(on, names) {
         sound.wanted = on;
         sound.names = names;
@@ -1185,19 +1185,17 @@ var GlimpwatchPage = (function () {
             sound.playing = [];
             return;
         }
-        if (!sound.files) {
-            sound.files = Promise.all(names.map(function (name) {
-                return fetch('sounds/' + name + '.wav')
-                    .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
-                    .catch(function () { return null; });
-            }));
-        }
         startSound();
     }
 
     function startSound() {
         if (!sound.wanted || sound.context || !userActed || typeof AudioContext === 'undefined')
             return;
+        sound.files = Promise.all(sound.names.map(function (name) {
+            return fetch('sounds/' + name + '.opus')
+                .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+                .catch(function () { return null; });
+        }));
         sound.context = new AudioContext();
         sound.files.then(function (files) {
             var skipped = [];
@@ -1526,6 +1524,19 @@ var GlimpwatchPage = (function () {
         shareChoices(id, labels);
     }
 
+    // ---------------------------------------------------------------- offline
+
+    // Once the game shows, the service worker (service_worker.js, which the build writes)
+    // keeps the site's files, so that from the next visit on the page loads and plays with
+    // no network. A browser allows one only in a secure context (https, or this machine).
+    function keepForOffline() {
+        if (!('serviceWorker' in navigator) || !window.isSecureContext)
+            return;
+        navigator.serviceWorker.register('service_worker.js').catch(function (e) {
+            console.warn('the page is not kept for use offline: ' + e);
+        });
+    }
+
     // ---------------------------------------------------------------- the loader
 
     // Hands the page the loader's Module: the command line, the program's standard error,
@@ -1547,8 +1558,11 @@ var GlimpwatchPage = (function () {
             errorLines.push(String(what));
             programEnded(1);
         };
-        // A link's recording plays once the program runs.
-        module.postRun = [function () { setTimeout(watchLinked, 0); }];
+        // Once the program runs: a link's recording plays, and the site is kept for offline.
+        module.postRun = [function () {
+            setTimeout(watchLinked, 0);
+            setTimeout(keepForOffline, 0);
+        }];
         if (line.problem) {
             module.noInitialRun = true;
             errorLines.push(line.problem);

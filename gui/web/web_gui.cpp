@@ -8,7 +8,8 @@
 // game's stack to the browser and winds it up again once the dialog goes. Meanwhile the
 // page goes on running (the timer, the pointer, the dialog's own buttons), as a toolkit's
 // nested loop does; the game shows dialogs only from its tick, which is never entered
-// twice, so one wait at a time is all there is.
+// twice, so one wait at a time is all there is. Only the calls on the way from the page to
+// such a wait can unwind (gui/web/asyncify_add.json lists them; CMakeLists.txt says why).
 #include "gui/web/web_private.h"
 
 #include "base/support.h"

@@ -13,12 +13,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { after, before, describe, it } = require('node:test');
-const { Browser, sleep } = require('./browser');
+const { sleep } = require('./browser');
 const field = require('./field');
 const { Game } = require('./game');
-const { serve } = require('../../scripts/web_server');
+const { SITE, openSite, closeSite } = require('./site');
 
-const SITE = process.env.GLIMPWATCH_SITE || path.join(field.ROOT, 'build-web', 'site');
 // Bytes, gzip -9 of each file.
 const BEFORE_FIRST_FRAME = 160 * 1000;
 const WHOLE_SITE = 250 * 1000;
@@ -26,13 +25,11 @@ const WHOLE_SITE = 250 * 1000;
 let browser, server, site;
 
 before(async () => {
-    ({ server, url: site } = await serve(SITE));
-    browser = await Browser.launch();
+    ({ server, url: site, browser } = await openSite());
 });
 
 after(async () => {
-    await browser.close();
-    server.close();
+    await closeSite({ server, browser });
 });
 
 // The site's file that an address of it names, gzip -9.

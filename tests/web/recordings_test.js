@@ -18,23 +18,20 @@ const { after, before, describe, it } = require('node:test');
 const { Browser, sleep } = require('./browser');
 const field = require('./field');
 const { Game } = require('./game');
-const { serve } = require('../../scripts/web_server');
+const { openSite, closeSite } = require('./site');
 
-const SITE = process.env.GLIMPWATCH_SITE || path.join(field.ROOT, 'build-web', 'site');
 const DESKTOP = process.env.GLIMPWATCH_DESKTOP || path.join(field.ROOT, 'build-test', 'glimpwatch');
 const DEMO = path.join(field.ROOT, 'replays', 'demo.replay');
 
 let browser, server, site, scratch;
 
 before(async () => {
-    ({ server, url: site } = await serve(SITE));
-    browser = await Browser.launch();
+    ({ server, url: site, browser } = await openSite());
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'glimpwatch-recordings-'));
 });
 
 after(async () => {
-    await browser.close();
-    server.close();
+    await closeSite({ server, browser });
     fs.rmSync(scratch, { recursive: true, force: true });
 });
 

@@ -683,7 +683,7 @@ var GlimpwatchPage = (function () {
         HEAP32[at + 1] = top;
         HEAP32[at + 2] = right - left;
         HEAP32[at + 3] = bottom - top;
-        textCopy = newCanvas(Math.max(1, (right - left) * scale), Math.max(1, (bottom - top) * scale));
+        textCopy = textCanvas(Math.max(1, (right - left) * scale), Math.max(1, (bottom - top) * scale));
         var context = textCopy.getContext('2d');
         context.font = statusFont();
         context.fillStyle = '#000000';
@@ -693,6 +693,21 @@ var GlimpwatchPage = (function () {
         textCopy.top = top;
         // The canvas is a picture to assistive technology; the status line is its text.
         $('status').textContent = text;
+    }
+
+    // The status line's canvas, kept from one text to the next: a canvas made anew for every
+    // text (at level 40 nearly every tick) costs the browser more than the text's drawing.
+    var textCanvasKept = null;
+
+    function textCanvas(width, height) {
+        var canvas = textCanvasKept = textCanvasKept || newCanvas(1, 1);
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+        } else {
+            canvas.getContext('2d').clearRect(0, 0, width, height);
+        }
+        return canvas;
     }
 
     function drawText(x, y) {

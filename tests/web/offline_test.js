@@ -18,9 +18,9 @@ const field = require('./field');
 const { Game } = require('./game');
 const { SITE, openSite, closeSite } = require('./site');
 
-// Bytes, gzip -9 of each file.
-const BEFORE_FIRST_FRAME = 160 * 1000;
-const WHOLE_SITE = 250 * 1000;
+// Bytes, gzip -9 of each file (KB as the budgets count them: 1024 bytes).
+const BEFORE_FIRST_FRAME = 160 * 1024;
+const WHOLE_SITE = 250 * 1024;
 
 let browser, server, site;
 

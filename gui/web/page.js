@@ -1455,6 +1455,11 @@ var GlimpwatchPage = (function () {
         box.setAttribute('aria-label', 'Link to the game');
         box.hidden = true;
         bar.appendChild(box);
+        // The next time the dialog may be about another game.
+        dialog.element.addEventListener('close', function () {
+            box.hidden = true;
+            box.value = '';
+        });
         dialog.element.insertBefore(bar, dialog.element.querySelector('.dialog-buttons'));
         return bar;
     }

@@ -198,7 +198,10 @@ describe('recorded games on the page', () => {
             assert.ok(await game.waitForDialog('View High Scores'));
             await game.pressButton('OK');
 
-            // After a reload the table still offers the game to watch, and to share.
+            // After a reload the table still offers the game to watch, and to share; the page
+            // stores its recordings in the background, and is let finish first.
+            assert.ok(await game.page.waitFor('Module.glimpwatchKept && !Module.glimpwatchKept.busy', 5000),
+                'the page never finished storing its recordings');
             assert.equal(await game.reload(), 'game');
             await showHighScores(game);
             const offered = await game.page.evaluate(`({

@@ -1259,8 +1259,8 @@ var GlimpwatchPage = (function () {
     // names the field's size the game was played on, so the page opens with that field.
     var REPLAY_FRAGMENT = '#replay=';
     var OPENED_DIR = '/opened';           // the page's files of the recordings opened
-    var MAX_RECORDING_BYTES = 64 << 20;   // as the program reads at most
-    var sharing = { endGame: -1, highScores: -1, chosen: [], opened: 0, noticeTimer: null };
+    var MAX_RECORDING_BYTES = 64 << 20;   // RECORDING_MAX_BYTES (recording.h): no larger file is read
+    var sharing = { highScores: -1, opened: 0, noticeTimer: null };
 
     function toBase64Url(bytes) {
         var text = '';
@@ -1467,7 +1467,6 @@ var GlimpwatchPage = (function () {
     // The program names its End Game and High Scores dialogs: the first shares the game it
     // is about, the second the games it offers to watch again, and opens a recording file.
     function shareRecordings(endGame, highScores) {
-        sharing.endGame = endGame;
         sharing.highScores = highScores;
         var end = dialogs[endGame];
         if (end) {

@@ -241,4 +241,35 @@ describe('recorded games on the page', () => {
             await fresh.close();
         }
     });
+    it('says why a damaged link, or a file that is no recording, does not play, and goes on', async () => {
+        const junk = path.join(scratch, 'notes.replay');
+        fs.writeFileSync(junk, 'shopping list\n');
+        const other = path.join(scratch, 'other.replay');
+        fs.writeFileSync(other, fs.readFileSync(DEMO, 'utf8').replace(/^glimpwatch-recording \d+/, 'glimpwatch-recording 999'));
+        const cases = [
+            ['#replay=not-a-recording', null, /holds no recording/],
+            ['', junk, /notes\.replay: not a Glimpwatch recording/],
+            ['', other, /other\.replay: recorded by another version/],
+        ];
+        for (const [fragment, file, said] of cases) {
+            const game = await Game.open(browser, site + fragment, '');
+            try {
+                if (file) {
+                    await showHighScores(game);
+                    const { root } = await game.page.send('DOM.getDocument', {});
+                    const { nodeId } = await game.page.send('DOM.querySelector',
+                        { nodeId: root.nodeId, selector: 'dialog[open] input[type=file]' });
+                    await game.page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+                }
+                const notice = await game.page.waitFor(`(document.getElementById('share-notice') || {}).textContent`, 5000);
+                assert.match(notice || '', said, `${fragment || file}: the page says "${notice}"`);
+                // Nothing is watched: the title screen stays, and the game can be played.
+                assert.equal(await game.page.evaluate('document.getElementById("status").textContent'), '');
+                await game.save('refused-' + (file ? path.basename(file, '.replay') : 'link'));
+                assert.deepEqual(game.page.problems, []);
+            } finally {
+                await game.close();
+            }
+        }
+    });
 });

@@ -9,13 +9,16 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { after, before, describe, it } = require('node:test');
 const { sleep } = require('./browser');
 const field = require('./field');
 const { Game } = require('./game');
+const { serve } = require('../../scripts/web_server');
 const { SITE, openSite, closeSite } = require('./site');
 
 // Bytes, gzip -9 of each file (KB as the budgets count them: 1024 bytes).
@@ -111,6 +114,38 @@ describe('the page offline and within its budget', () => {
             assert.deepEqual(game.page.problems, []);
         } finally {
             await game.close();
+        }
+    });
+    it('a new build replaces the kept files whole, its cache named anew', async () => {
+        // A copy of the site, served on its own, that a new build then changes.
+        const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'glimpwatch-site-'));
+        fs.cpSync(SITE, copy, { recursive: true });
+        const { server: copyServer, url } = await serve(copy);
+        const game = await Game.open(browser, url, '');
+        try {
+            assert.ok(await game.page.waitFor(`navigator.serviceWorker.ready.then(() =>
+                !!navigator.serviceWorker.controller)`, 15000), 'no service worker keeps the site');
+            const [before] = await game.page.evaluate('caches.keys()');
+            // The new build: a file changes, and the build writes its service worker again.
+            const worker = fs.readFileSync(path.join(copy, 'service_worker.js'), 'utf8');
+            const files = /const FILES = \[(.*)\];/.exec(worker)[1].split(', ').map((f) => f.slice(1, -1))
+                .filter((f) => f !== './');
+            fs.appendFileSync(path.join(copy, 'page.css'), '\n/* the new build */\n');
+            execFileSync('cmake', [`-DSITE=${copy}`, `-DFILES=${files.join(',')}`,
+                `-DTEMPLATE=${path.join(field.ROOT, 'gui', 'web', 'service_worker.js.in')}`,
+                '-P', path.join(field.ROOT, 'gui', 'web', 'site_version.cmake')]);
+            // The visit after it finds the new worker, which keeps the new files alone.
+            assert.equal(await game.reload(), 'game');
+            const after = await game.page.waitFor(`caches.keys().then((k) => k.length === 1 &&
+                k[0] !== ${JSON.stringify(before)} && k[0])`, 15000);
+            assert.ok(after, `the cache ${before} was not replaced by one of the new build`);
+            assert.equal(await game.reload(), 'game');
+            assert.match(await game.page.evaluate("fetch('page.css').then((r) => r.text())"), /the new build/);
+            assert.deepEqual(game.page.problems, []);
+        } finally {
+            await game.close();
+            copyServer.close();
+            fs.rmSync(copy, { recursive: true, force: true });
         }
     });
 });

@@ -726,7 +726,8 @@ head -n 1 "$work/shown" | grep -q '^After  *3 300000$' || fail "the save after t
 expect_one_version
 echo "40 helpers killed while saving: every table whole"
 
-# The installed helper's further checks go here, while the GTK 3 program is installed.
+# More checks of the installed helper belong here: the shared packages and the GTK 3 program
+# are installed, and the two users exist (as_user).
 
 # ----------------------------------------------------------------------------- GTK 2 beside it
 step "the GTK 2 program installed beside it: GTK 3 stays the command, unless the administrator chooses"

@@ -34,7 +34,8 @@ scores_expect_small_helper() {
 }
 
 # The helper of a cmake --install of the package's build tree (obj), and the packaged helper
-# through its debug symbols (the dbgsym package beside the package in deb_dir).
+# through its debug symbols: the dbgsym package beside the package in deb_dir where the
+# build made one, else the build tree's helper before it was stripped (the same build id).
 scores_helper_symbols() {
     local obj=$1 deb_dir=$2 helper=$3 work=$4
     step "the score helper holds only the table's code (nm)"
@@ -53,7 +54,11 @@ scores_helper_symbols() {
         local file="$work/scores-debug/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
         [ -e "$file" ] && debug=$file
     done
-    [ -n "$debug" ] || fail "no debug symbols of the installed helper (build id $build_id) in $deb_dir"
+    local built=$obj/$(basename "$helper")
+    if [ -z "$debug" ] && [ "$(readelf -n "$built" 2>/dev/null | sed -n 's/^ *Build ID: *//p')" = "$build_id" ]; then
+        debug=$built
+    fi
+    [ -n "$debug" ] || fail "no symbols of the installed helper (build id $build_id) in $deb_dir or $obj"
     scores_expect_small_helper "$debug" "the packaged helper"
     rm -rf "$work/scores-debug"
 }

@@ -263,8 +263,9 @@ describe('recorded games on the page', () => {
                 }
                 const notice = await game.page.waitFor(`(document.getElementById('share-notice') || {}).textContent`, 5000);
                 assert.match(notice || '', said, `${fragment || file}: the page says "${notice}"`);
-                // Nothing is watched: the title screen stays, and the game can be played.
-                assert.equal(await game.page.evaluate('document.getElementById("status").textContent'), '');
+                // Nothing is watched: the title screen stays, with its hint, and the game can be played.
+                assert.equal(await game.page.evaluate('document.getElementById("status").textContent'),
+                             'Game > New Game (N) to play');
                 await game.save('refused-' + (file ? path.basename(file, '.replay') : 'link'));
                 assert.deepEqual(game.page.problems, []);
             } finally {

@@ -4,12 +4,12 @@
 # needs, when missing.
 set -eu
 
-PLAY="build-essential cmake pkg-config libgtk2.0-dev libx11-dev libxrender-dev libsdl2-mixer-dev"
-PLAY_GTK3="build-essential cmake pkg-config libgtk-3-dev libx11-dev libxrender-dev libcairo2-dev libsdl2-mixer-dev"
+PLAY="build-essential cmake pkg-config gettext libgtk2.0-dev libx11-dev libxrender-dev libsdl2-mixer-dev"
+PLAY_GTK3="build-essential cmake pkg-config gettext libgtk-3-dev libx11-dev libxrender-dev libcairo2-dev libsdl2-mixer-dev"
 # Debian's emscripten (3.1.6) with its prebuilt system libraries; it brings node when the
 # machine has none.
-WEB="emscripten"
-TEST="$PLAY libgtk-3-dev openbox libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xfonts-base
+WEB="emscripten gettext"
+TEST="$PLAY gettext libgtk-3-dev openbox libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xfonts-base
       x11-utils weston clang libclang-rt-14-dev desktop-file-utils appstream man-db xdotool libxfixes-dev
       debhelper dpkg-dev fakeroot lintian ninja-build
       python3-cairo fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji ccache $WEB chromium"

@@ -344,7 +344,7 @@ void build_dialog(int id, Image *logo, Image *icon, Image *about)
     }
     add_button(id, layout.main_button, G_CALLBACK(on_main_button));
     if (layout.cancel)
-        add_button(id, "Cancel", G_CALLBACK(on_cancel_button));
+        add_button(id, _(Gui::CANCEL_LABEL), G_CALLBACK(on_cancel_button));
     // Realized now, so that the dialog's window has its natural size before it is first shown.
     gtk_widget_realize(window);
 }

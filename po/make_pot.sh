@@ -15,7 +15,7 @@ common="--force-po --from-code=UTF-8 --add-comments=Translators: --sort-by-file 
 # shellcheck disable=SC2086
 xgettext $common -L C++ -k_ -kN_ -kC_:1c,2 -kNC_:1c,2 -f "$tmp/sources" -o "$tmp/program.pot"
 # shellcheck disable=SC2086
-xgettext $common -L JavaScript -k_ gui/web/page.js -o "$tmp/page.pot"
+xgettext $common -L JavaScript -k_ -kN_ gui/web/page.js -o "$tmp/page.pot"
 # shellcheck disable=SC2086
 xgettext $common -L Desktop data/glimpwatch.desktop -o "$tmp/desktop.pot"
 # shellcheck disable=SC2086

@@ -365,6 +365,9 @@ void open(int *argc, char **argv)
     // never reads it.
     g_setenv("GDK_GL", "disable", FALSE);
     gtk_init(argc, &args);
+    // Menus and dialogs read in the player's language's direction (right to left for Hebrew);
+    // the play field is never mirrored (fill_main_window).
+    gtk_widget_set_default_direction(Text::right_to_left() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
     set_default_icon();
     toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(toplevel), Gui::MAIN_TITLE);
@@ -446,6 +449,7 @@ GtkWidget *fill_main_window(int size)
     // The canvas takes the room the window gives it; the field is never smaller than 1x.
     field_size = size;
     canvas = gtk_drawing_area_new();
+    gtk_widget_set_direction(canvas, GTK_TEXT_DIR_LTR);
     gtk_widget_set_size_request(canvas, size, size);
     gtk_box_pack_start(GTK_BOX(box), canvas, TRUE, TRUE, 0);
     g_signal_connect(canvas, "button-press-event", G_CALLBACK(on_button_press), nullptr);

@@ -32,6 +32,77 @@ var GlimpwatchPage = (function () {
     }
 
     var $ = function (id) { return document.getElementById(id); };
+
+    // ---------------------------------------------------------------- the player's language
+
+    // The catalogue of the player's language (locale/<code>.json, made from po/<code>.po when
+    // the site is built): each English text, or its context, EOT and the English text, to its
+    // translation. Empty for English. The program looks its texts up here too (translation).
+    var catalogue = {};
+    function translation(key) {
+        return Object.prototype.hasOwnProperty.call(catalogue, key) ? catalogue[key] : null;
+    }
+    function _(english) { return translation(english) || english; }
+    function N_(english) { return english; }
+
+    // The language the page speaks: ?lang=de first, then the browser's languages in the
+    // player's order; the first that is English or that the site has a catalogue for wins.
+    // A tag is matched whole (pt-BR is pt_BR), then by its language alone (de-AT is de);
+    // Chinese in simplified characters is zh_CN.
+    function chooseLanguage(codes, wanted) {
+        for (var i = 0; i < wanted.length; i++) {
+            var tag = String(wanted[i] || '').replace('-', '_').split('.')[0];
+            var parts = tag.split('_');
+            var base = parts[0].toLowerCase();
+            if (!base)
+                continue;
+            if (base === 'en')
+                return null;
+            var region = (parts[1] || '').toUpperCase();
+            if (base === 'zh' && (region === '' || region === 'HANS' || region === 'SG'))
+                region = 'CN';
+            if (base === 'iw')
+                base = 'he';
+            var whole = region ? base + '_' + region : base;
+            if (codes.indexOf(whole) >= 0)
+                return whole;
+            if (codes.indexOf(base) >= 0)
+                return base;
+        }
+        return null;
+    }
+
+    function wantedLanguages(search) {
+        var asked = new URLSearchParams(search).get('lang');
+        var wanted = asked ? [asked] : [];
+        return wanted.concat(navigator.languages && navigator.languages.length ? navigator.languages
+                                                                              : [navigator.language]);
+    }
+
+    // Loads the catalogue before the program starts, so its first text is already translated;
+    // the page's own texts and the dialogs then read in the language's direction, the field
+    // never mirrored.
+    function loadCatalogue(done) {
+        function fetchJson(url) {
+            return fetch(url).then(function (r) {
+                if (!r.ok)
+                    throw new Error(url + ': ' + r.status);
+                return r.json();
+            });
+        }
+        fetchJson('locale/languages.json').then(function (codes) {
+            var code = chooseLanguage(codes, wantedLanguages(location.search));
+            if (!code)
+                return null;
+            return fetchJson('locale/' + code + '.json').then(function (texts) {
+                catalogue = texts;
+                document.documentElement.lang = code.replace('_', '-');
+                document.documentElement.dir = translation('text direction\u0004default:LTR') === 'default:RTL' ? 'rtl' : 'ltr';
+            });
+        }).catch(function (e) {
+            console.warn('no catalogue: ' + e);
+        }).then(done);
+    }
     var program = null;           // emscripten's Module, once the page is handed it
     var ended = false;            // the program ended: nothing more is sent to it
     var errorLines = [];          // what the program wrote on standard error
@@ -98,12 +169,13 @@ var GlimpwatchPage = (function () {
         closeMenu();
         $('window').hidden = true;
         if (status === 0) {
-            showMessage(['Glimpwatch has ended. Thank you for playing.'], { href: location.href, label: 'Play again' });
+            showMessage([_('Glimpwatch has ended. Thank you for playing.')], { href: location.href, label: _('Play again') });
         } else {
-            var lines = errorLines.length ? errorLines.slice() : ['Glimpwatch stopped.'];
-            lines.unshift('Glimpwatch cannot go on:');
-            lines.push('The address takes level (1 or more), size (400 to 4000) and mute (1 or 0), e.g. ?level=5&size=600&mute=1.');
-            showMessage(lines, { href: location.pathname, label: 'Start anew' });
+            var lines = errorLines.length ? errorLines.slice() : [_('Glimpwatch stopped.')];
+            lines.unshift(_('Glimpwatch cannot go on:'));
+            // Translators: the names and values of the page's address (level, size, mute, lang) stay as they are.
+            lines.push(_('The address takes level (1 or more), size (400 to 4000) and mute (1 or 0), e.g. ?level=5&size=600&mute=1.'));
+            showMessage(lines, { href: location.pathname, label: _('Start anew') });
         }
     }
 
@@ -119,7 +191,7 @@ var GlimpwatchPage = (function () {
             return;
         toldNothingKept = true;
         var notice = $('notice');
-        notice.querySelector('.notice-text').textContent = NOTHING_KEPT;
+        notice.querySelector('.notice-text').textContent = _(NOTHING_KEPT);
         notice.querySelector('button').addEventListener('click', function () {
             notice.hidden = true;
             if (visible)
@@ -130,8 +202,8 @@ var GlimpwatchPage = (function () {
             placeCanvas();
     }
 
-    var NOTHING_KEPT = 'This browser keeps no data for this site: your high scores, your name ' +
-        'and the sound setting are lost when the page closes.';
+    var NOTHING_KEPT = N_('This browser keeps no data for this site: your high scores, your name ' +
+        'and the sound setting are lost when the page closes.');
 
     // ---------------------------------------------------------------- the window and its menus
 
@@ -1085,7 +1157,7 @@ var GlimpwatchPage = (function () {
         if (layout.cancel) {
             var cancel = document.createElement('button');
             cancel.type = 'button';
-            cancel.textContent = 'Cancel';
+            cancel.textContent = _('Cancel');
             cancel.addEventListener('click', function () { dismiss(dialog); });
             buttons.appendChild(cancel);
         }
@@ -1364,6 +1436,10 @@ var GlimpwatchPage = (function () {
         program = module;
         var line = commandLine(location.search);
         module.arguments = line.args;
+        module.preRun = [function () {
+            addRunDependency('catalogue');
+            loadCatalogue(function () { removeRunDependency('catalogue'); });
+        }];
         module.print = function (text) { console.log(text); };
         module.printErr = function (text) {
             errorLines.push(text);
@@ -1386,6 +1462,8 @@ var GlimpwatchPage = (function () {
 
     return {
         connect: connect,
+        translation: translation,
+        chooseLanguage: chooseLanguage,
         commandLine: commandLine,
         open: open,
         buildWindow: buildWindow,

@@ -1,18 +1,22 @@
-// Character classes: UTF-8 decoding and the lookups in the table generated from GLib.
+// Character classes: UTF-8 decoding and the lookups in the table generated from GLib and ICU.
 #include "base/char_class.h"
 
 #include <climits>
 
 namespace {
 
+// What a character is beside its width: a format or separator character (Cf, Zl, Zp), an
+// invisible one (default-ignorable, or a filler that shows as blank space), a space (Zs),
+// or none of these.
+enum Kind : unsigned char { PLAIN, FORMAT, INVISIBLE, SPACE };
+
 struct Range {
     char32_t first, last;
     unsigned char width;
-    bool format;
+    Kind kind;
 };
 
-// Sorted, not overlapping; characters outside every range take one column and are not
-// format or separator characters.
+// Sorted, not overlapping; characters outside every range take one column and are PLAIN.
 constexpr Range RANGES[] = {
 #include "base/char_class_table.inc"
 };
@@ -86,7 +90,19 @@ int width(char32_t code)
 bool format_or_separator(char32_t code)
 {
     const Range *r = find(code);
-    return r && r->format;
+    return r && r->kind == FORMAT;
+}
+
+bool invisible(char32_t code)
+{
+    const Range *r = find(code);
+    return r && r->kind == INVISIBLE;
+}
+
+bool space(char32_t code)
+{
+    const Range *r = find(code);
+    return r && r->kind == SPACE;
 }
 
 bool control(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }

@@ -1,7 +1,8 @@
 // Character classes of Unicode text: UTF-8 decoding, the columns a character takes in a
 // fixed-width font, and the format and separator characters that a one-line text never
-// holds. The classes come from GLib through a generated table (tools/char_class_table.cpp),
-// so the game, the score helper and the browser build share them without linking GLib.
+// holds. The classes come from GLib and ICU through a generated table
+// (tools/char_class_table.cpp), so the game, the score helper and the browser build share them
+// without linking either.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,14 @@ int width(char32_t code);
 // Format and separator characters (Unicode categories Cf, Zl and Zp): the bidirectional
 // controls that reorder what follows them, joiners, the line and paragraph separators.
 bool format_or_separator(char32_t code);
+
+// Characters shown as nothing, or as an empty space though they are not spaces: the
+// default-ignorable code points that are not format characters (the combining grapheme
+// joiner, variation selectors, Hangul fillers, ...) and the braille blank and Khitan filler.
+bool invisible(char32_t code);
+
+// Spaces (Unicode category Zs): the blank, the no-break and ideographic spaces, ...
+bool space(char32_t code);
 
 // C0 and C1 controls and DEL.
 bool control(char32_t code);

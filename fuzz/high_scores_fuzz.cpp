@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Whatever the writer makes of the table must read back as the same ten entries, whatever
     // the table held before the read.
-    std::string text = HighScores::file_text(parsed);
+    std::string text = ScoreTable::file_text(parsed);
     FILE *file = fopen(scratch.c_str(), "wb");
     if (!file || fwrite(text.data(), 1, text.size(), file) != text.size() || fclose(file) != 0) {
         perror(scratch.c_str());

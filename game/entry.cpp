@@ -56,8 +56,9 @@ void start_glimpwatch(int argc, char **argv)
 
     // The size is at most 4000, so the centring cannot overflow for any picture size.
     Gui::clear_canvas();
-    Gui::blit(logo, (options.screen_size - Gui::image_width(logo)) / 2,
-              (options.screen_size - Gui::image_height(logo)) / 2);
+    int logo_y = (options.screen_size - Gui::image_height(logo)) / 2;
+    Gui::blit(logo, (options.screen_size - Gui::image_width(logo)) / 2, logo_y);
+    Gui::show_title_hint(logo_y + Gui::image_height(logo));
     Gui::present_canvas();
 
     // The name the player entered last time, or the account's: typing replaces it.

@@ -29,6 +29,7 @@ Glimp *dragged_ = nullptr;      // not owned: a record the Swarm made, out of bo
 Image *logo_ = nullptr, *icon_ = nullptr, *about_ = nullptr;
 PointerCursor *hand_up_ = nullptr, *hand_down_ = nullptr;
 bool in_tick = false;           // a tick waiting in a dialog must not be entered again
+bool first_frame_due = false;   // a new game's level is set up and has not ticked yet
 } // namespace
 
 namespace Game {
@@ -62,6 +63,7 @@ void enter_state(int state)
     Game::internal::mark_targets();
 }
 
+// The logo centred, and under it the hint that says how to play.
 void draw_logo()
 {
     Gui::clear_canvas();
@@ -71,6 +73,32 @@ void draw_logo()
     long long x = (static_cast<long long>(screen_size_) - Gui::image_width(logo_)) / 2;
     long long y = (static_cast<long long>(screen_size_) - Gui::image_height(logo_)) / 2;
     Gui::blit(logo_, saturate(x), saturate(y));
+    Gui::show_title_hint(saturate(y + Gui::image_height(logo_)));
+}
+
+// The status line under the field.
+void draw_status_line(int on_field, int reserve, int good, int off, int infected)
+{
+    char status[160];
+    // Translators: the status line under the field: Glimps on the field / in reserve,
+    // computers working / off / infected, the level and the score. It must fit the smallest
+    // field (400 pixels, about 64 characters of the fixed font with five-digit numbers, 32
+    // CJK characters): shorten the words rather than let it run off the field.
+    snprintf(status, sizeof status, _("Glimp:%d/%d  System:%d/%d/%d  Level:%d  Score:%d"),
+             on_field, reserve, good, off, infected, level_, score_);
+    Gui::text(status, 5, saturate(static_cast<long long>(screen_size_) - 5));
+}
+
+// A new game's field as its first tick will draw it, before anything has moved: what the
+// paused view shows of a game that starts paused.
+void draw_first_frame()
+{
+    Gui::clear_canvas();
+    Bucket::draw();
+    Network::draw();
+    Swarm::draw();
+    draw_status_line(Swarm::counter(ON_FIELD), Swarm::counter(RESERVE), Network::counter(GOOD),
+                     Network::counter(OFF), Network::counter(INFECTED));
 }
 
 // The End Game dialog says how far the game went, whether or not its score makes the table.
@@ -93,6 +121,7 @@ void to_title()
 
 void tick_playing()
 {
+    first_frame_due = false;
     // A computer may have lost its distro since the drag began: it takes the dragged one now.
     Game::internal::mark_targets();
     Gui::clear_canvas();
@@ -109,14 +138,7 @@ void tick_playing()
     int infected = Network::counter(INFECTED);
     int count = Network::computer_count();
 
-    char status[160];
-    // Translators: the status line under the field: Glimps on the field / in reserve,
-    // computers working / off / infected, the level and the score. It must fit the smallest
-    // field (400 pixels, about 64 characters of the fixed font with five-digit numbers, 32
-    // CJK characters): shorten the words rather than let it run off the field.
-    snprintf(status, sizeof status, _("Glimp:%d/%d  System:%d/%d/%d  Level:%d  Score:%d"),
-             on_field, reserve, good, off, infected, level_, score_);
-    Gui::text(status, 5, saturate(static_cast<long long>(screen_size_) - 5));
+    draw_status_line(on_field, reserve, good, off, infected);
 
     // Uptime: full marks for every working computer, a small fine for every infected one.
     // A level always has a computer; the test only keeps a broken network from dividing by 0.
@@ -197,12 +219,27 @@ void setup_level(int level)
 
 void start(int level)
 {
+    first_frame_due = false;
+    Gui::show_title_hint(-1);
     enter_state(PLAYING);
     score_ = 0;
     Gui::start_ticker();
     Gui::enable_pause_item(1);
     setup_level(level);
     Sound::play(SOUND_GAME_START);
+    // Started paused (the pointer is away), it shows its own field under the paused view,
+    // never the one before.
+    first_frame_due = true;
+    if (!Gui::ticker_running()) {
+        draw_first_frame();
+        Gui::present_canvas();
+    }
+}
+
+void paused_view_due()
+{
+    if (first_frame_due && state_ == PLAYING)
+        draw_first_frame();
 }
 
 void warp_to_level(int level)
@@ -219,8 +256,11 @@ void warp_to_level(int level)
 
 void quit()
 {
-    HighScores::write_at_quit();
-    exit(0);
+    // A result that cannot be saved now is kept for a later run; the status says so.
+    if (HighScores::write_at_quit())
+        exit(0);
+    fprintf(stderr, "glimpwatch: %s\n", HighScores::unsaved_report().c_str());
+    exit(1);
 }
 
 void add_high_score(const char *name)
@@ -328,6 +368,7 @@ void reset_for_tests()
     logo_ = icon_ = about_ = nullptr;
     hand_up_ = hand_down_ = nullptr;
     in_tick = false;
+    first_frame_due = false;
 }
 
 void set_score_for_tests(int score) { score_ = score; }

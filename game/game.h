@@ -16,6 +16,9 @@ constexpr int DEFAULT_SCREEN_SIZE = 400;
 
 // Starts a new game at the level, in any state.
 void start(int level);
+// The paused view is coming up over the level: a new game that has not ticked yet draws
+// its first frame for it (the last frame on the canvas is the game before's, or the title).
+void paused_view_due();
 // Goes forward to the level during play; from any other state starts a new game there.
 void warp_to_level(int level);
 // Saves the high scores and ends the process with status 0.

@@ -23,6 +23,7 @@ std::string last_refreshed_save;    // the last saved game the choices know of
 std::vector<std::string> choice_paths; // the recordings the High Scores dialog offers
 Recording command_line;             // --replay's recording
 std::string command_line_path;
+bool quit_tells_waiting = false;    // the Quit Game dialog says that results wait
 } // namespace
 
 namespace {
@@ -160,8 +161,25 @@ void pointer_entered()
         Recorder::note(INPUT_ENTER);
 }
 
+// The Quit Game dialog says, below its question, that results are waiting to be saved and
+// where they are kept; the question alone once none is.
+void tell_waiting_results()
+{
+    std::string line = HighScores::waiting_line();
+    if (line.empty() && !quit_tells_waiting)
+        return;
+    quit_tells_waiting = !line.empty();
+    const char *question = Gui::dialog_text(DIALOG_QUIT);
+    std::string text = question ? question : "";
+    if (!line.empty())
+        text += "\n\n" + line;
+    Gui::set_dialog_text(DIALOG_QUIT, text.c_str());
+}
+
 void menu_dialog(int id, int up)
 {
+    if (up && id == DIALOG_QUIT)
+        tell_waiting_results();
     if (Watch::active()) {
         if (Watch::mode() == Watch::ATTRACT)
             Watch::stop();
@@ -215,6 +233,7 @@ constexpr GameCalls make_calls()
     c.player_idle = player_idle;
     c.dialog_chosen = dialog_chosen;
     c.clicked_off_field = clicked_off_field;
+    c.field_paused = Game::paused_view_due;
     return c;
 }
 
@@ -273,6 +292,7 @@ void reset_for_tests()
     choice_paths.clear();
     command_line = Recording();
     command_line_path.clear();
+    quit_tells_waiting = false;
     Recorder::reset_for_tests();
     Watch::reset_for_tests();
 }

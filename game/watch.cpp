@@ -2,6 +2,7 @@
 #include "game/watch.h"
 #include "game/session_testing.h"
 
+#include "base/text.h"
 #include "game/game.h"
 #include "game/replay.h"
 #include "gui/gui.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 bool active_ = false;
@@ -26,6 +28,24 @@ namespace {
 
 constexpr int FASTEST = 8;
 
+// What the field says it shows while a recording is watched.
+// Translators: the labels at the top of the field while a recording plays (up to about 50
+// characters); "Replay" is followed by the speed, e.g. "4x".
+constexpr char REPLAY_LABEL[] = N_("Replay");
+constexpr char REPLAY_PAUSED_LABEL[] = N_("Replay paused (Space)");
+constexpr char DEMO_LABEL[] = N_("Demo: click or press a key to play");
+
+// The label over the field: the attract game's, or the replay's speed or pause.
+void show_label()
+{
+    std::string label;
+    if (active_)
+        label = mode_ == Watch::ATTRACT ? _(DEMO_LABEL)
+                : paused                ? _(REPLAY_PAUSED_LABEL)
+                                        : std::string(_(REPLAY_LABEL)) + " " + std::to_string(speed) + "x";
+    Gui::label_field(label.empty() ? nullptr : label.c_str());
+}
+
 // The ticker runs while neither Space nor a dialog holds the recording.
 void run_ticker()
 {
@@ -39,6 +59,7 @@ void end(bool played_wrong)
 {
     active_ = false;
     paused = held = false;
+    show_label();
     Gui::set_ticker_period(Gui::TICK_MS);
     Gui::set_watching(NOT_WATCHING);
     Sound::hush(false);
@@ -61,6 +82,7 @@ void begin(const Recording &r, int m, const std::string &from)
     speed = 1;
     paused = held = stepping = replayed = false;
     Gui::set_watching(m == ATTRACT ? WATCHING_QUIETLY : WATCHING);
+    show_label();
     Sound::hush(m == ATTRACT);
     Gui::set_ticker_period(Gui::TICK_MS);
     Replay::begin(recording);
@@ -107,11 +129,13 @@ int key(int k)
     case KEY_SPACE:
         paused = !paused;
         run_ticker();
+        show_label();
         return 1;
     case KEY_PLUS:
     case KEY_MINUS:
         speed = k == KEY_PLUS ? (speed < FASTEST ? speed * 2 : FASTEST) : (speed > 1 ? speed / 2 : 1);
         Gui::set_ticker_period(Gui::TICK_MS / speed);
+        show_label();
         return 1;
     case KEY_ESCAPE:
         end(false);

@@ -157,6 +157,11 @@ void add_text(Frame &frame, const char *text, int x, int y, Box box)
     frame.calls.push_back({TEXT, nullptr, x, y, 0, 0, at, static_cast<int>(length), box});
 }
 
+void add_fill(Frame &frame, Box box)
+{
+    frame.calls.push_back({FILL, nullptr, 0, 0, 0, 0, 0, 0, box});
+}
+
 void copy(const Frame &from, Frame &to)
 {
     to.calls.assign(from.calls.begin(), from.calls.end());

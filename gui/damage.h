@@ -21,7 +21,7 @@ struct Box {
     int x, y, w, h;
 };
 
-enum CallKind { PICTURE = 1, LINE = 2, TEXT = 3 };
+enum CallKind { PICTURE = 1, LINE = 2, TEXT = 3, FILL = 4 };
 
 // One draw call as the back end received it. Two calls are the same when every field is
 // (and, for a text, its bytes).
@@ -29,6 +29,7 @@ struct Call {
     int kind;
     const Image *image;      // the picture; null for lines and texts
     int x1, y1, x2, y2;      // a picture's corner or a text's baseline start in x1, y1; a line's ends
+                             // (a fill is its box)
     int text_at, text_len;   // a text's bytes in its frame's text buffer
     Box box;                 // every pixel the call can change lies inside
 };
@@ -61,6 +62,8 @@ void add_picture(Frame &frame, const Image *image, int x, int y, int width, int 
 void add_line(Frame &frame, int x1, int y1, int x2, int y2, int reach);
 // box: the pixels the drawn text can colour (the back end knows its font).
 void add_text(Frame &frame, const char *text, int x, int y, Box box);
+// A box filled with the background colour (the drawing layer's own labels lie on one).
+void add_fill(Frame &frame, Box box);
 // Makes `to` the same frame as `from`, reusing its buffers.
 void copy(const Frame &from, Frame &to);
 // The bytes of a text call.

@@ -6,6 +6,7 @@
 #include "gui/gui.h"
 #include "gui/painter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,10 @@ std::string text;
 Damage::Box text_box = {0, 0, 0, 0};
 bool text_known = false;
 
+// The front's label (Gui::field_label) as the frame presented last drew it; empty: none.
+std::string label;
+int label_y = 0;
+
 // A line 2 pixels wide with round ends colours pixels up to one pixel beyond its ends and
 // its centre line; one more keeps the box safe from rounding.
 constexpr int LINE_REACH = 2;
@@ -43,9 +48,16 @@ const Damage::Box &hold_text(const char *bytes, size_t length)
     return text_box;
 }
 
-void draw_call(const Damage::Call &call, const Damage::Box &)
+void draw_call(const Damage::Call &call, const Damage::Box &rect)
 {
-    if (call.kind == Damage::PICTURE) {
+    if (call.kind == Damage::FILL) {
+        // A painter's fill need not heed the clip: only the part in the rectangle.
+        int left = std::max(call.box.x, rect.x), top = std::max(call.box.y, rect.y);
+        int right = std::min(call.box.x + call.box.w, rect.x + rect.w);
+        int bottom = std::min(call.box.y + call.box.h, rect.y + rect.h);
+        if (left < right && top < bottom)
+            painter->fill_white({left, top, right - left, bottom - top});
+    } else if (call.kind == Damage::PICTURE) {
         painter->draw_picture(call.image, call.x1, call.y1);
     } else if (call.kind == Damage::LINE) {
         painter->draw_line(call.x1, call.y1, call.x2, call.y2);
@@ -84,11 +96,80 @@ void draw_marks()
         Drawing::draw_image(highlight, boxes[i].x + (boxes[i].w - w) / 2, boxes[i].y + (boxes[i].h - h) / 2);
 }
 
+// The label lies over the frame the game drew: a white box with a black rim, the text
+// centred across the field on its baseline. Its calls join the frame's for this present only,
+// so what the game drew is never changed and the next frame starts without them.
+constexpr int LABEL_PAD = 4;
+
+void draw_label()
+{
+    const Damage::Box &box_of_text = hold_text(label.data(), label.size());
+    int x = (size - box_of_text.w) / 2 - box_of_text.x;
+    int left = x + box_of_text.x - LABEL_PAD, top = label_y + box_of_text.y - LABEL_PAD;
+    int right = left + box_of_text.w + 2 * LABEL_PAD, bottom = top + box_of_text.h + 2 * LABEL_PAD;
+    Damage::Box box = {left - 1, top - 1, right - left + 3, bottom - top + 3};
+    if (full) {
+        painter->fill_white(box);
+    } else {
+        Damage::add_fill(damage.composing, box);
+    }
+    Drawing::draw_line(left, top, right, top);
+    Drawing::draw_line(right, top, right, bottom);
+    Drawing::draw_line(right, bottom, left, bottom);
+    Drawing::draw_line(left, bottom, left, top);
+    Drawing::draw_text(label.c_str(), x, label_y);
+}
+
 void copy_all()
 {
     Damage::Box whole = {0, 0, size, size};
     painter->copy_to_window(&whole, 1);
     window_stale = false;
+}
+
+// Runs the step with the label's calls in the frame, and takes them out again: the frame
+// the game composes goes on without them.
+template <class Step> void with_label(Step step)
+{
+    const char *wanted = Gui::field_label(&label_y);
+    label = wanted ? wanted : "";
+    size_t game_calls = damage.composing.calls.size(), game_text = damage.composing.text.size();
+    if (!label.empty())
+        draw_label();
+    step();
+    damage.composing.calls.resize(game_calls);
+    damage.composing.text.resize(game_text);
+}
+
+void present_frame()
+{
+    // The paused view is made from the canvas.
+    if (paused_view && !made)
+        Drawing::make_canvas();
+    if (!made) {
+        // No canvas yet: the window itself is brought to this frame, whole when what it
+        // shows is not known.
+        if (window_stale)
+            Damage::forget(damage);
+        redraw();
+        painter->copy_to_window(damage.changes.rects.data(), static_cast<int>(damage.changes.rects.size()));
+        window_stale = false;
+        return;
+    }
+    if (!full)
+        redraw();
+    if (paused_view) {
+        // The paused view covers the whole canvas; once it goes, the window needs the
+        // frame whole again.
+        painter->show_paused_view();
+        window_stale = true;
+        return;
+    }
+    if (!full && !window_stale) {
+        painter->copy_to_window(damage.changes.rects.data(), static_cast<int>(damage.changes.rects.size()));
+        return;
+    }
+    copy_all();
 }
 
 } // namespace
@@ -107,6 +188,7 @@ void prepare(const Painter *p, int field_size, bool window_first)
     Damage::prepare(damage, size, size);
     Damage::clear(damage.composing);
     Gui::load_image("highlight", 1, &highlight);
+    Gui::on_label_change(present_canvas);
     if (full || !window_first)
         make_canvas();
 }
@@ -152,33 +234,7 @@ void present_canvas()
     // An expose can arrive before the canvas is prepared; there is nothing to show yet.
     if (!painter)
         return;
-    // The paused view is made from the canvas.
-    if (paused_view && !made)
-        make_canvas();
-    if (!made) {
-        // No canvas yet: the window itself is brought to this frame, whole when what it
-        // shows is not known.
-        if (window_stale)
-            Damage::forget(damage);
-        redraw();
-        painter->copy_to_window(damage.changes.rects.data(), static_cast<int>(damage.changes.rects.size()));
-        window_stale = false;
-        return;
-    }
-    if (!full)
-        redraw();
-    if (paused_view) {
-        // The paused view covers the whole canvas; once it goes, the window needs the
-        // frame whole again.
-        painter->show_paused_view();
-        window_stale = true;
-        return;
-    }
-    if (!full && !window_stale) {
-        painter->copy_to_window(damage.changes.rects.data(), static_cast<int>(damage.changes.rects.size()));
-        return;
-    }
-    copy_all();
+    with_label(present_frame);
 }
 
 void show_paused(int shown)
@@ -197,7 +253,7 @@ void make_canvas()
     text_known = false;
     if (!full) {
         Damage::forget(damage);
-        redraw();
+        with_label(redraw);
     }
 }
 

@@ -41,6 +41,11 @@ struct Choices {
 };
 Choices choices[DIALOG_COUNT];
 TextTable tables[DIALOG_COUNT];
+std::string watch_label;            // the label at the top of the field; empty: none
+int hint_logo_bottom = -1;          // the title screen's logo ends here; negative: no hint
+std::string key_labels[DIALOG_COUNT]; // the entries' shortcuts as the back end shows them
+std::string label_now;               // field_label's text
+void (*label_changed)() = nullptr;   // the drawing layer, told of a change
 } // namespace
 
 namespace {
@@ -141,6 +146,10 @@ const MenuKey MENU_KEYS[] = {
     {Gui::SOUND_ITEM, "s", false},  {Gui::FULL_SCREEN_ITEM, "F11", false},
 };
 
+// Where the labels go: the one at the top of the field, and the title's hint under the logo.
+constexpr int TOP_LABEL_BASELINE = 18;
+constexpr int HINT_BELOW_LOGO = 24;
+
 // The field looks paused exactly while the pointer rule holds a level in play: not on the
 // title screen, not between games, not behind the dialogs between levels or at the end.
 void show_whether_paused()
@@ -148,6 +157,10 @@ void show_whether_paused()
     bool held = paused_by_pointer && !active->timer_running() && level_in_play && watching == NOT_WATCHING;
     if (held != paused_shown) {
         paused_shown = held;
+        // The game draws the frame the view dims, when it has one to draw (a new game that
+        // has not ticked yet shows its own field, not the last frame of the one before).
+        if (held && game && game->field_paused)
+            game->field_paused();
         active->show_paused(held ? 1 : 0);
     }
 }
@@ -321,6 +334,65 @@ void start_ticker()
         active->start_timer(ticker_period);
     show_whether_paused();
 }
+
+bool ticker_running() { return active->timer_running() != 0; }
+
+void label_field(const char *text)
+{
+    std::string now = text ? text : "";
+    if (now == watch_label)
+        return;
+    watch_label = now;
+    if (label_changed)
+        label_changed();
+}
+
+void show_title_hint(int logo_bottom)
+{
+    if (logo_bottom == hint_logo_bottom)
+        return;
+    hint_logo_bottom = logo_bottom;
+    if (label_changed)
+        label_changed();
+}
+
+void on_label_change(void (*changed)()) { label_changed = changed; }
+
+const char *field_label(int *baseline)
+{
+    if (!watch_label.empty()) {
+        *baseline = TOP_LABEL_BASELINE;
+        return watch_label.c_str();
+    }
+    if (hint_logo_bottom < 0)
+        return nullptr;
+    *baseline = hint_logo_bottom + HINT_BELOW_LOGO;
+    label_now = title_hint();
+    return label_now.c_str();
+}
+
+std::string title_hint()
+{
+    // The menu's and the entry's labels as the menus show them, and the entry's key.
+    const std::string &key = key_labels[DIALOG_NEW_GAME];
+    std::string hint = key.empty()
+                           // Translators: the title screen's hint under the logo; {menu} and {entry} become
+                           // the Game menu's and its New Game entry's labels. At most about 60 characters.
+                           ? _("{menu} > {entry} to play")
+                           // Translators: the same with {key}, the entry's shortcut (Ctrl+N).
+                           : _("{menu} > {entry} ({key}) to play");
+    auto fill = [&hint](const char *field, const std::string &text) {
+        size_t at = hint.find(field);
+        if (at != std::string::npos)
+            hint.replace(at, strlen(field), text);
+    };
+    fill("{menu}", _(GAME_MENU_LABEL));
+    fill("{entry}", dialog_title(DIALOG_NEW_GAME));
+    fill("{key}", key);
+    return hint;
+}
+
+void menu_key_shown(int id, const char *label) { key_labels[id] = label ? label : ""; }
 
 void set_ticker_period(int period_ms)
 {
@@ -524,6 +596,10 @@ void reset_for_tests()
     ticker_period = TICK_MS;
     watching = NOT_WATCHING;
     dialogs_up = 0;
+    watch_label.clear();
+    hint_logo_bottom = -1;
+    label_now.clear();
+    label_changed = nullptr;
     for (int i = 0; i < DIALOG_COUNT; i++) {
         choices[i] = Choices();
         tables[i] = TextTable();
@@ -531,6 +607,7 @@ void reset_for_tests()
         dialog_texts[i] = nullptr;
         entry_texts[i].clear();
         entry_text_set[i] = false;
+        key_labels[i].clear();
     }
 }
 

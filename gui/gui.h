@@ -74,6 +74,7 @@ struct GameCalls {
     void (*player_idle)();          // Gui::IDLE_MS without input, no dialog up
     void (*dialog_chosen)(int id, int choice); // one of the dialog's choices was picked
     void (*clicked_off_field)();    // a press in the window beside the field
+    void (*field_paused)();         // the paused view comes up over a level: its frame is drawn
 };
 
 // The keys the game may take, as the back end reports them (Gui::key_pressed).
@@ -206,6 +207,22 @@ void pointer_entered();
 // the field. Until the back end tells, a game starts running.
 void pointer_found(int on_field);
 void enable_pause_item(int enabled);
+// Whether the ticker runs now (a game that starts while the pointer is away waits paused).
+bool ticker_running();
+// What the field is showing besides a game played, drawn by a back end on the drawing layer
+// around the frame the game draws (its calls stay what they are), from the next present on:
+// a label at the top of the field (null: none), and on the title screen the hint under the
+// logo, whose lowest row is logo_bottom (hidden again by a negative value). The label goes
+// over the hint. field_label gives the text to show, or null, and its baseline.
+void label_field(const char *text);
+void show_title_hint(int logo_bottom);
+const char *field_label(int *baseline);
+// The drawing layer's call for a change of label or hint: it shows the frame again with it
+// at once (a paused replay draws no more frames). Null: nobody to tell.
+void on_label_change(void (*changed)());
+// The hint's text: "Game > New Game (Ctrl+N) to play", with the key the back end gives the
+// New Game entry (menu_key_shown).
+std::string title_hint();
 // Shows the Sound entry checked (nonzero) or not, without choosing anything; while the
 // sound player reports trouble (Sound::trouble), unchecked and unusable, saying why.
 void check_sound_item(int on);
@@ -242,6 +259,9 @@ void button_released(int x, int y);
 // A dialog's main button (or Enter in its entry), entry_text its entry's text or null: the
 // game's action for that dialog, if it has one (gui/README, Dialogs).
 void dialog_confirmed(int id, const char *entry_text);
+// How the back end shows the shortcut of the entry that opens dialog id ("Ctrl+N"), which
+// it owns: the title's hint names it. The front keeps a copy.
+void menu_key_shown(int id, const char *label);
 // The player toggled the Sound entry; on is its new state.
 void sound_toggled(int on);
 // A menu of the main window is coming up, or a shortcut key is about to act: the entries are

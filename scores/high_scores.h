@@ -2,22 +2,14 @@
 #pragma once
 
 #include "base/text_table.h"
-#include "scores/score_file.h"
+#include "scores/score_table.h"
 
 #include <cstddef>
 #include <string>
 
-constexpr int HIGH_SCORE_COUNT = 10;
-constexpr int HIGH_SCORE_NAME_MAX = 20;
 // The dialog's text with the widest table and the line of a failed save (a name is padded
 // by the columns it shows, so 20 bytes of combining marks take 20 blanks more).
 constexpr int HIGH_SCORE_DIALOG_BYTES = 1024;
-
-struct HighScoreEntry {
-    char name[HIGH_SCORE_NAME_MAX + 1];
-    int level;
-    int score;
-};
 
 namespace HighScores {
 
@@ -33,8 +25,17 @@ void parse(const char *data, std::size_t size);
 // entries for the next save, says why once a run on standard error, and puts a line under
 // the dialog's table until a save succeeds.
 void write();
-// write() for the end of the run: waits longer for the lock.
-void write_at_quit();
+// write() for the end of the run: waits longer for the lock, and says nothing on standard
+// error. True when no result is left unsaved. Results a save cannot take are kept in the
+// player's data directory after every save, and every run enters them at its start (read)
+// or its next save.
+bool write_at_quit();
+// What is left unsaved, for one line on standard error: how many results, why, and where
+// they are kept until a later run saves them; empty when nothing is.
+std::string unsaved_report();
+// A line for the Quit Game dialog while results are waiting to be saved: how many, and
+// where they are kept; empty when none is.
+std::string waiting_line();
 // Enters a result (ties go below) and keeps it for the next save.
 void insert(const char *name, int level, int score);
 // Whether the score beats the tenth entry.
@@ -54,26 +55,5 @@ const char *path();
 // The table a run uses: system_path where its directory exists, else glimpwatch.scores in
 // the player's data directory (made on the first save); system_path when there is none.
 std::string table_path(const char *system_path);
-
-// The save of write() for any process, with no state of this run: merges count entries
-// (best first, ties in the order they came) into the table file at path under its lock
-// (waiting at most wait_ms for it), a missing file counting as ten "Anonymous" entries,
-// and saves the file where one of them gets in. True with the table now in the file in
-// saved_table; false with a short reason for the player otherwise. files: who writes the
-// table's files. A table the helper keeps (INSTALLED) also keeps the id of each entry's
-// result: an entry whose id (ids[i], empty for none) is there already is not entered again.
-bool save_entries(const char *path, const HighScoreEntry *entries, int count, int wait_ms,
-                  HighScoreEntry *saved_table, std::string *reason = nullptr,
-                  ScoreFile::Files files = ScoreFile::Files::ANY_PLAYER, const std::string *ids = nullptr);
-// The table in the file at path as read() reads it, into t: a missing file gives ten
-// "Anonymous" entries. False with a short reason when the file is there but cannot be read.
-bool load_entries(const char *path, int wait_ms, HighScoreEntry *t, std::string *reason = nullptr,
-                  ScoreFile::Files files = ScoreFile::Files::ANY_PLAYER);
-// The file's text for a table: ten lines, nothing else, at most 45 bytes each.
-std::string file_text(const HighScoreEntry *table);
-// A new id for a result: 32 hexadecimal digits, random.
-std::string new_result_id();
-// Whether text is an id of a result: 16 to 64 hexadecimal digits in lower case.
-bool valid_id(const std::string &text);
 
 } // namespace HighScores

@@ -1,25 +1,43 @@
-// Player names: cleaning, fitting, display width, and the remembered name.
+// Player names: cleaning, checking, fitting and display width.
 #include "scores/player_name.h"
 
 #include "base/char_class.h"
-#include "base/player_data.h"
-#include "scores/high_scores.h"
+#include "scores/score_table.h"
 
 #include <cstring>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
-
-// The file in the player's data directory that holds the last name entered.
-const char NAME_FILE[] = "name";
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // What a name may hold: no controls (a newline or an escape would break the table's lines
-// or a terminal that shows it), and no format or separator characters (a right-to-left
-// override would show the rest of the row backwards, a line separator a row of its own).
-bool name_holds(char32_t code) { return !CharClass::control(code) && !CharClass::format_or_separator(code); }
+// or a terminal that shows it), no format or separator characters (a right-to-left
+// override would show the rest of the row backwards, a line separator a row of its own),
+// and no invisible characters (a combining grapheme joiner after "Keeper" shows exactly as
+// "Keeper", a Hangul filler as a blank name).
+bool name_holds(char32_t code)
+{
+    return !CharClass::control(code) && !CharClass::format_or_separator(code) && !CharClass::invisible(code);
+}
+
+// The bytes of the space character that name ends with, or 0: a space at the end of a name
+// shows as nothing.
+std::size_t trailing_space(const std::string &name)
+{
+    std::size_t start = name.size();
+    while (start > 0 && continuation(static_cast<unsigned char>(name[start - 1])))
+        start--;
+    if (start == 0)
+        return 0;
+    start--;
+    char32_t code = 0;
+    std::size_t bytes = 0;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(name.data()) + start;
+    return CharClass::decode(p, name.size() - start, &code, &bytes) && start + bytes == name.size() &&
+                   CharClass::space(code)
+               ? bytes
+               : 0;
+}
 
 // Appends to name the characters of text[0, length) that a name holds, up to the first
 // one that would take it past room bytes; bytes that are not UTF-8 are dropped.
@@ -52,10 +70,25 @@ std::string clean(const char *typed)
     append_kept(name, typed, newline ? static_cast<std::size_t>(newline - typed) : strlen(typed),
                 static_cast<std::size_t>(HIGH_SCORE_NAME_MAX));
     // The file pads names with blanks, so blanks at the end could not be told from the
-    // padding when the table is read back: they go now.
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
+    // padding when the table is read back, and other spaces there could not be seen: they
+    // go now.
+    while (std::size_t bytes = trailing_space(name))
+        name.resize(name.size() - bytes);
     return name;
+}
+
+std::string table_name(const char *typed)
+{
+    std::string name = clean(typed);
+    bool blank = true;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(name.data());
+    for (std::size_t i = 0; i < name.size() && blank;) {
+        char32_t code = 0;
+        std::size_t bytes = 1;
+        blank = CharClass::decode(p + i, name.size() - i, &code, &bytes) && CharClass::space(code);
+        i += bytes;
+    }
+    return blank ? std::string(ScoreTable::ANONYMOUS) : name;
 }
 
 std::string entry_text(const char *offered, std::size_t length, std::size_t room)
@@ -85,6 +118,8 @@ bool check(const std::string &name, std::string *reason)
             return refuse("the name holds a control character");
         if (CharClass::format_or_separator(code))
             return refuse("the name holds a format or separator character");
+        if (CharClass::invisible(code))
+            return refuse("the name holds an invisible character");
         i += bytes;
     }
     return true;
@@ -105,33 +140,5 @@ std::size_t fitting_length(const char *text, std::size_t length, std::size_t roo
 }
 
 int display_width(const char *text) { return text ? CharClass::text_width(text, strlen(text)) : 0; }
-
-std::string initial()
-{
-    std::string text;
-    if (PlayerData::read(NAME_FILE, text)) {
-        std::string name = clean(text.c_str());
-        if (!name.empty())
-            return name;
-    }
-    const passwd *account = getpwuid(getuid());
-    if (!account)
-        return "";
-    // The full name is the first field of the comment; the others are rooms and phones.
-    if (account->pw_gecos) {
-        std::string full = account->pw_gecos;
-        std::string name = clean(full.substr(0, full.find(',')).c_str());
-        if (!name.empty())
-            return name;
-    }
-    return clean(account->pw_name);
-}
-
-void remember(const char *name)
-{
-    std::string kept = clean(name);
-    if (!kept.empty())
-        PlayerData::write(NAME_FILE, kept + "\n");
-}
 
 } // namespace PlayerName

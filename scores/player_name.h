@@ -7,14 +7,19 @@
 
 namespace PlayerName {
 
-// A name holds no control characters and no format or separator characters (Unicode
+// A name holds no control characters, no format or separator characters (Unicode
 // categories Cf, Zl and Zp: the bidirectional controls, joiners, line and paragraph
-// separators), which could disguise the rows of a table that shows it.
+// separators) and no invisible characters (CharClass::invisible: default-ignorable code
+// points and fillers), which could disguise the rows of a table that shows it. Letters of
+// every script stay, look-alikes included: no filter could stop them all.
 
-// The name as the table keeps it: up to its first newline, without the characters a name
-// does not hold or bytes that are not UTF-8, cut after the last whole character that fits
-// the file's 20-byte name field, without blanks at its end.
+// The name as typed, cleaned: up to its first newline, without the characters a name does
+// not hold or bytes that are not UTF-8, cut after the last whole character that fits the
+// file's 20-byte name field, without spaces at its end.
 std::string clean(const char *typed);
+// The name a result is entered under: the cleaned name, or the table's anonymous name when
+// that is empty or only spaces.
+std::string table_name(const char *typed);
 // What the name entry takes of text offered to it (length bytes) when room bytes are left:
 // the characters a name holds, up to the first one that would not fit whole.
 std::string entry_text(const char *offered, std::size_t length, std::size_t room);

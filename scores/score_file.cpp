@@ -297,7 +297,7 @@ constexpr char READ_ONLY_FILE_SYSTEM[] = "the score file is on a read-only file 
 // version to the name after the newest it read, which fails when another save took that
 // name first, and then merges again into that one. Nothing is ever locked: a helper stopped
 // or frozen at any moment holds up no other, and one killed at any moment leaves at most a
-// file nobody reads. Older versions are removed once a newer one is there.
+// file nobody reads. A save removes the versions older than the one it read (remove_old).
 
 // A temporary file whose helper stopped this long ago is left over: a helper that comes
 // back after it is gone writes its version again.
@@ -363,15 +363,21 @@ bool list_versions(const char *file_path, Versions &v, int *error)
     return true;
 }
 
-// Removes what a save has made old: the versions below the newest, the temporary files left
-// over. A version removed while someone reads it is read whole all the same.
-void remove_old(const char *file_path, const Versions &v)
+// Removes what the version a save read has made old: the versions below it, the temporary
+// files left over; no more than budget (what the save may still remove, MAX_REMOVED_PER_SAVE
+// at its start), so that no save pays for more than its share of what others left. Every
+// save does this before it links its own version, so however many helpers are killed after
+// their link, only the few versions of the saves under way are ever left for the next one.
+// A version removed while someone reads it is read whole all the same.
+void remove_old(const char *file_path, const Versions &v, int &budget)
 {
     for (long long n : v.older)
-        unlink(version_path(file_path, n).c_str());
+        if (budget > 0 && unlink(version_path(file_path, n).c_str()) == 0)
+            budget--;
     std::string dir = directory_of(file_path);
     for (const std::string &name : v.left_over)
-        unlink((dir + "/" + name).c_str());
+        if (budget > 0 && unlink((dir + "/" + name).c_str()) == 0)
+            budget--;
 }
 
 // The newest version's bytes (the first MAX_BYTES of a longer file). False with errno
@@ -406,41 +412,47 @@ bool read_newest(const char *file_path, Versions &v, std::string &bytes, std::st
     return false;
 }
 
-// Writes text into a new file beside the table and links it as version n: false with errno
-// EEXIST when another save has taken that version. The file has no name until it is linked
-// (O_TMPFILE), so a helper killed before leaves nothing behind; where the file system has no
-// such files, it is made under a temporary name, which a killed helper leaves to be removed
-// later.
-bool link_version(const char *file_path, long long n, const std::string &text)
+bool write_whole(int fd, const std::string &text)
 {
-    std::string version = version_path(file_path, n);
     // Read by the helper alone, whoever's save made it; no one writes a version again.
+    return write_all(fd, text.data(), text.size(), 0) && fchmod(fd, 0440) == 0 && fsync(fd) == 0;
+}
+
+// Writes text into a file without a name (O_TMPFILE) and links it as version: a helper
+// killed before leaves nothing behind. False with errno EEXIST when another save has taken
+// that version; with errno EOPNOTSUPP when the file system has no such files (or no /proc to
+// link one through).
+bool link_unnamed(const char *file_path, const std::string &version, const std::string &text)
+{
     int fd = open(directory_of(file_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0440);
-    std::string temp;
     if (fd < 0) {
-        temp = std::string(file_path) + TEMPORARY_INFIX + "XXXXXX";
-        fd = mkostemp(&temp[0], O_CLOEXEC);
-        if (fd < 0)
-            return false;
+        errno = EOPNOTSUPP;
+        return false;
     }
-    bool linked = write_all(fd, text.data(), text.size(), 0) && fchmod(fd, 0440) == 0 && fsync(fd) == 0;
-    if (linked && temp.empty()) {
+    bool linked = write_whole(fd, text);
+    if (linked) {
         // A file without a name is linked through its descriptor's name in /proc.
         std::string self = "/proc/self/fd/" + std::to_string(fd);
         linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, version.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked && errno == ENOENT)
+            errno = EOPNOTSUPP;
     }
     int error = errno;
     linked = close(fd) == 0 && linked;
-    if (!temp.empty()) {
-        if (linked) {
-            linked = link(temp.c_str(), version.c_str()) == 0;
-            error = errno;
-        }
-        unlink(temp.c_str());
-    }
+    errno = linked ? 0 : error;
+    return linked;
+}
+
+// Writes text into a new file beside the table and links it as version n: false with errno
+// EEXIST when another save has taken that version.
+bool link_version(const char *file_path, long long n, const std::string &text)
+{
+    std::string version = version_path(file_path, n);
+    bool linked = link_unnamed(file_path, version, text);
+    if (!linked && errno == EOPNOTSUPP)
+        linked = ScoreFile::link_through_temporary(file_path, version, text);
     if (linked)
         sync_directory(file_path);
-    errno = error;
     return linked;
 }
 
@@ -460,6 +472,7 @@ bool save_installed(const char *path, const ScoreFile::Merge &merge, std::string
             *reason = why;
         return false;
     };
+    int budget = ScoreFile::MAX_REMOVED_PER_SAVE;
     for (int tries = 0;; tries++) {
         Versions v;
         std::string current, why;
@@ -469,13 +482,14 @@ bool save_installed(const char *path, const ScoreFile::Merge &merge, std::string
         std::string merged;
         if (!merge(have_current ? &current : nullptr, merged)) {
             saved = current;
-            remove_old(path, v);
+            remove_old(path, v, budget);
             return true;
         }
         if (tries >= MAX_TRIES)
             return refuse("other games kept changing the score file");
         if (on_read_only_file_system(path))
             return refuse(READ_ONLY_FILE_SYSTEM);
+        remove_old(path, v, budget);
         if (!link_version(path, v.newest + 1, merged) && errno != EEXIST)
             return refuse(because(("cannot save " + std::string(path)).c_str(), errno));
     }
@@ -484,6 +498,37 @@ bool save_installed(const char *path, const ScoreFile::Merge &merge, std::string
 } // namespace
 
 namespace ScoreFile {
+
+bool link_through_temporary(const char *file_path, const std::string &version, const std::string &text,
+                            const std::function<void(const std::string &temporary)> &written)
+{
+    // A helper stopped between writing its temporary file and linking it may find the file
+    // gone when it resumes: another save took it for one left over. It writes it again;
+    // each time round is another stop that long, so the tries are only a guard.
+    for (int tries = 0; tries < MAX_TEMPORARY_TRIES; tries++) {
+        std::string temp = std::string(file_path) + TEMPORARY_INFIX + "XXXXXX";
+        int fd = mkostemp(&temp[0], O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool written_whole = write_whole(fd, text);
+        int error = errno;
+        written_whole = close(fd) == 0 && written_whole;
+        if (!written_whole) {
+            unlink(temp.c_str());
+            errno = error;
+            return false;
+        }
+        if (written)
+            written(temp);
+        bool linked = link(temp.c_str(), version.c_str()) == 0;
+        error = errno;
+        unlink(temp.c_str());
+        errno = error;
+        if (linked || error != ENOENT)
+            return linked;
+    }
+    return false;
+}
 
 bool read(const char *path, int wait_ms, std::string &bytes, bool *missing, std::string *reason, Files files)
 {

@@ -26,7 +26,8 @@ enum class Files {
     // version 0), the newest one is the table. Nothing is locked: a save links its new
     // version to the next number, which fails when another save took it first, and merges
     // again. A merge must therefore leave the table as it is once what it adds is in it
-    // (results carry ids). A version is never changed; older ones are removed.
+    // (results carry ids). A version is never changed; a save removes those older than the
+    // one it read before it links its own.
     INSTALLED,
     // The player's own table, in the player's data directory: as ANY_PLAYER, but the
     // table and its lock file are made mode 0600.
@@ -54,5 +55,20 @@ using Merge = std::function<bool(const std::string *current, std::string &merged
 // merge left it, empty when there is none); false with a short reason for the player.
 bool save(const char *path, int wait_ms, const Merge &merge, std::string &saved, std::string *reason = nullptr,
           Files files = Files::ANY_PLAYER);
+
+// The most files a save of an installed table removes: the versions older than the one it
+// read and the temporary files that helpers long gone left.
+constexpr int MAX_REMOVED_PER_SAVE = 64;
+// How often a version is written again into a new temporary file when the last one was
+// removed before it could be linked.
+constexpr int MAX_TEMPORARY_TRIES = 100;
+
+// How an installed table's version is linked on a file system without unnamed temporary
+// files: text is written into a temporary file beside the table (its name, ".tmp-" and six
+// characters), which is then linked as version (the path of the version's name). A
+// temporary file removed before it was linked is written again. written, when given, runs
+// between the writing and the linking. False with errno EEXIST when version is taken.
+bool link_through_temporary(const char *file_path, const std::string &version, const std::string &text,
+                            const std::function<void(const std::string &temporary)> &written = nullptr);
 
 } // namespace ScoreFile

@@ -1,9 +1,9 @@
 // The score helper: a result checked, then merged into the shared table; or the table shown.
 #include "scores/score_helper.h"
 
-#include "scores/high_scores.h"
 #include "scores/player_name.h"
 #include "scores/score_file.h"
+#include "scores/score_table.h"
 
 #include <cerrno>
 #include <climits>
@@ -152,27 +152,6 @@ const char *usage()
            "       glimpwatch-score --add   (NAME, LEVEL, SCORE [and ID] on lines of standard input)\n";
 }
 
-bool parse_number(const std::string &text, int min, int &value)
-{
-    size_t p = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (p == text.size())
-        return false;
-    long long v = 0;
-    for (size_t i = p; i < text.size(); i++) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        v = v * 10 + (text[i] - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1)
-            return false;
-    }
-    if (p)
-        v = -v;
-    if (v < min || v > INT_MAX)
-        return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
 bool parse_request(int argc, const char *const *argv, int input_fd, Request &request, std::string &error)
 {
     request = Request();
@@ -209,15 +188,15 @@ bool parse_request(int argc, const char *const *argv, int input_fd, Request &req
     request.name = fields[0];
     if (!PlayerName::check(request.name, &error))
         return false;
-    if (!parse_number(fields[1], 1, request.level)) {
+    if (!ScoreTable::parse_number(fields[1], 1, request.level)) {
         error = "the level is not a whole number from 1 to 2147483647";
         return false;
     }
-    if (!parse_number(fields[2], 0, request.score)) {
+    if (!ScoreTable::parse_number(fields[2], 0, request.score)) {
         error = "the score is not a whole number from 0 to 2147483647";
         return false;
     }
-    if (count == 4 && !HighScores::valid_id(fields[3])) {
+    if (count == 4 && !ScoreTable::valid_id(fields[3])) {
         error = "the id is not 16 to 64 hexadecimal digits in lower case";
         return false;
     }
@@ -234,15 +213,16 @@ bool run(const Request &request, const char *path, std::string &table, std::stri
     bool done;
     if (request.add) {
         HighScoreEntry entry{};
-        memcpy(entry.name, request.name.data(), request.name.size());   // at most 20 bytes: checked
+        std::string name = PlayerName::table_name(request.name.c_str());   // at most 20 bytes: checked
+        memcpy(entry.name, name.data(), name.size());
         entry.level = request.level;
         entry.score = request.score;
         // Without an id from the caller, one of its own: a save that finds its version
         // passed over by a newer one merges again, and must know its result there.
-        std::string id = request.id.empty() ? HighScores::new_result_id() : request.id;
-        done = HighScores::save_entries(path, &entry, 1, 0, now, &why, ScoreFile::Files::INSTALLED, &id);
+        std::string id = request.id.empty() ? ScoreTable::new_result_id() : request.id;
+        done = ScoreTable::save_entries(path, &entry, 1, 0, now, &why, ScoreFile::Files::INSTALLED, &id);
     } else {
-        done = HighScores::load_entries(path, 0, now, &why, ScoreFile::Files::INSTALLED);
+        done = ScoreTable::load_entries(path, 0, now, &why, ScoreFile::Files::INSTALLED);
     }
     if (!done) {
         error = why;
@@ -254,7 +234,7 @@ bool run(const Request &request, const char *path, std::string &table, std::stri
         std::string name = PlayerName::clean(e.name);
         memcpy(e.name, name.c_str(), name.size() + 1);
     }
-    table = HighScores::file_text(now);
+    table = ScoreTable::file_text(now);
     return true;
 }
 

@@ -13,7 +13,7 @@ struct Request {
     std::string name;
     int level = 0;
     int score = 0;
-    std::string id;   // the result's id (HighScores::valid_id), or empty: the helper makes one
+    std::string id;   // the result's id (ScoreTable::valid_id), or empty: the helper makes one
 };
 
 // The usage text, one line per form.
@@ -24,9 +24,6 @@ const char *usage();
 // from input_fd. A result handed over again with the same ID is entered once. False with a
 // one-line reason when the request is not valid.
 bool parse_request(int argc, const char *const *argv, int input_fd, Request &request, std::string &error);
-
-// A decimal number from min to the largest int, without blanks or a plus sign.
-bool parse_number(const std::string &text, int min, int &value);
 
 // Carries out the request on the table at path (ScoreFile::Files::INSTALLED), waiting for
 // no other helper. True with the table as it then stands (ten lines in the file's layout)

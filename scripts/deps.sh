@@ -10,7 +10,7 @@ PLAY_GTK3="build-essential cmake pkg-config gettext libgtk-3-dev libx11-dev libx
 # machine has none.
 WEB="emscripten gettext"
 TEST="$PLAY libgtk-3-dev openbox libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xfonts-base
-      x11-utils weston clang libclang-rt-14-dev desktop-file-utils appstream man-db xdotool libxfixes-dev
+      x11-utils weston clang libclang-rt-14-dev libicu-dev desktop-file-utils appstream man-db xdotool libxfixes-dev
       debhelper dpkg-dev fakeroot lintian ninja-build
       python3-cairo fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji ccache $WEB chromium"
 

@@ -4,7 +4,7 @@
 #                            for any static web host
 #   scripts/web.sh serve     builds it and serves it on 127.0.0.1 (PORT, default 8000, or a
 #                            free one), printing the address
-#   scripts/web.sh measure   the browser's figures of docs/performance-web.md
+#   scripts/web.sh measure   the browser's figures of docs/performance.md ("The web page")
 # BUILD_WEB names another build directory.
 set -eu
 cd "$(dirname "$0")/.."

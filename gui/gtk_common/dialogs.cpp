@@ -20,6 +20,7 @@ struct Dialog {
     GtkWidget *below;
     int title_width;     // the least width that shows the title whole in a window manager's frame
     GtkWidget *choices; // a message dialog's row of choices (Gui::set_dialog_choices)
+    GtkWidget *main_button; // the default, which has the keyboard when there is no entry
     guint wait_level; // gtk_main level of the loop waiting for the dialog; 0 when none
     bool dismissed;   // dismissed; its wait ends once its loop is the innermost
 };
@@ -220,12 +221,13 @@ void on_name_insert(GtkEditable *editable, gchar *text, gint length, gint *posit
     g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(on_name_insert), nullptr);
 }
 
-void add_button(int id, const char *label, GCallback handler)
+GtkWidget *add_button(int id, const char *label, GCallback handler)
 {
     GtkWidget *button = gtk_button_new_with_label(label);
     g_signal_connect_swapped(button, "clicked", handler, GINT_TO_POINTER(id));
     gtk_container_add(GTK_CONTAINER(gtk_dialog_get_action_area(GTK_DIALOG(dialogs[id].window))), button);
     gtk_widget_show(button);
+    return button;
 }
 
 void add_shown(GtkWidget *container, GtkWidget *child)
@@ -342,7 +344,10 @@ void build_dialog(int id, Image *logo, Image *icon, Image *about)
             add_shown(content, gtk_label_new(text));
         break;
     }
-    add_button(id, layout.main_button, G_CALLBACK(on_main_button));
+    // The main button is the dialog's default: Return confirms it, never a choice beside it.
+    dialog.main_button = add_button(id, layout.main_button, G_CALLBACK(on_main_button));
+    gtk_widget_set_can_default(dialog.main_button, TRUE);
+    gtk_widget_grab_default(dialog.main_button);
     if (layout.cancel)
         add_button(id, _(Gui::CANCEL_LABEL), G_CALLBACK(on_cancel_button));
     // Realized now, so that the dialog's window has its natural size before it is first shown.
@@ -405,13 +410,14 @@ void show_dialog(int id)
             gtk_window_present(GTK_WINDOW(dialog.window));
         return;
     }
+    fill_choices(id);
+    fill_table(id);
     // The keyboard goes to the dialog's entry, if it has one, with the text left from last
     // time selected: typing replaces it and Enter keeps it. Without this a click on "OK" last
     // time leaves the keyboard on the button, or a new number is typed after the old one.
-    if (dialog.entry)
-        gtk_widget_grab_focus(dialog.entry);
-    fill_choices(id);
-    fill_table(id);
+    // Else it goes to the main button, so that Return never picks a choice (a replay of the
+    // High Scores dialog) that happens to come first.
+    gtk_widget_grab_focus(dialog.entry ? dialog.entry : dialog.main_button);
     fit_to_screen(dialog);
     GtkToolkit::show_centred(dialog.window);
 

@@ -31,6 +31,17 @@ bool pressed = false;            // a press went to the game and its release has
 bool full_screen = false;        // the window shows full screen
 bool full_screen_wanted = false; // the player asked for it; the window follows
 gint64 last_input = 0;           // when the player last did something (monotonic, microseconds)
+// Where on the screen the pointer rested when it was last seen going off the field by itself
+// (not taken by a menu or a dialog), and where the field was then: while the pointer has not
+// moved from there, the field coming under it (full screen, a resize, another scale) is not
+// the player coming back. (A window that covered the field and goes leaves the field where it
+// was: the pointer is back on it.)
+struct FieldOnScreen {
+    int x, y, factor;
+};
+bool away_known = false;
+int away_x = 0, away_y = 0;
+FieldOnScreen away_field = {0, 0, 0};
 } // namespace
 
 namespace {
@@ -148,23 +159,66 @@ gboolean on_button_release(GtkWidget *, GdkEventButton *event, gpointer)
     return FALSE;
 }
 
+FieldOnScreen field_on_screen()
+{
+    FieldOnScreen f = {0, 0, place.factor};
+    if (canvas && gtk_widget_get_window(canvas))
+        gdk_window_get_origin(gtk_widget_get_window(canvas), &f.x, &f.y);
+    f.x += place.x;
+    f.y += place.y;
+    return f;
+}
+
+// The pointer, at (root_x, root_y) on the screen, went off the field by itself, or is on it.
+// Root coordinates stay within 16 bits, so their truncation to int is defined.
+void pointer_away_at(double root_x, double root_y)
+{
+    away_known = true;
+    away_x = static_cast<int>(root_x);
+    away_y = static_cast<int>(root_y);
+    away_field = field_on_screen();
+}
+
+// Whether the pointer at (root_x, root_y) is where it went away, and the field has moved
+// since: then the field came under it, and the pointer rule waits until it moves.
+bool resting_where_it_went_away(double root_x, double root_y)
+{
+    if (!away_known || static_cast<int>(root_x) != away_x || static_cast<int>(root_y) != away_y)
+        return false;
+    FieldOnScreen now = field_on_screen();
+    return now.x != away_field.x || now.y != away_field.y || now.factor != away_field.factor;
+}
+
 // The pointer rule sees the field, not the widget: moving from the field onto the surround
 // leaves it, and back enters it. Crossings caused by a menu or a modal dialog taking the
-// pointer count like any other: that is what pauses the game while a dialog is up.
+// pointer count like any other: that is what pauses the game while a dialog is up. Only the
+// pointer moving brings it onto the field: the window going full screen, being resized or
+// changing its scale under a pointer that rests off the field resumes nothing.
 gboolean on_pointer_enter(GtkWidget *, GdkEventCrossing *event, gpointer)
 {
     GtkShared::player_acted();
     int x = 0, y = 0;
-    on_field = field_point(event->x, event->y, &x, &y);
-    if (on_field)
+    bool now = field_point(event->x, event->y, &x, &y);
+    if (now && event->mode == GDK_CROSSING_NORMAL && resting_where_it_went_away(event->x_root, event->y_root))
+        now = false;
+    on_field = now;
+    if (on_field) {
+        away_known = false;
         Gui::pointer_entered();
+    }
     return FALSE;
 }
 
-gboolean on_pointer_leave(GtkWidget *, GdkEventCrossing *, gpointer)
+gboolean on_pointer_leave(GtkWidget *, GdkEventCrossing *event, gpointer)
 {
     GtkShared::player_acted();
     on_field = false;
+    // Taken by a menu or a dialog, it comes back with them; left by itself, it stays away
+    // until it moves.
+    if (event->mode == GDK_CROSSING_NORMAL)
+        pointer_away_at(event->x_root, event->y_root);
+    else
+        away_known = false;
     Gui::pointer_left();
     return FALSE;
 }
@@ -174,12 +228,17 @@ gboolean on_pointer_motion(GtkWidget *, GdkEventMotion *event, gpointer)
     GtkShared::player_acted();
     int x = 0, y = 0;
     bool now = field_point(event->x, event->y, &x, &y);
+    if (now && resting_where_it_went_away(event->x_root, event->y_root))
+        now = false;
     if (now != on_field) {
         on_field = now;
-        if (now)
+        if (now) {
+            away_known = false;
             Gui::pointer_entered();
-        else
+        } else {
+            pointer_away_at(event->x_root, event->y_root);
             Gui::pointer_left();
+        }
     }
     return FALSE;
 }
@@ -198,8 +257,16 @@ void on_canvas_allocated(GtkWidget *, GtkAllocation *allocation, gpointer)
         View::remember({place.factor, false});
 }
 
+bool pointer_in(GdkWindow *window, GdkWindow **under, int *x, int *y, int *root_x, int *root_y);
+
 void on_full_screen_toggled(GtkCheckMenuItem *item, gpointer)
 {
+    // Off the field, the pointer may have moved since it went (no event says so): where it
+    // rests now is where the field, full screen or back, must not count as coming under it.
+    GdkWindow *under = nullptr;
+    int x = 0, y = 0, root_x = 0, root_y = 0;
+    if (!on_field && canvas && pointer_in(gtk_widget_get_window(canvas), &under, &x, &y, &root_x, &root_y))
+        pointer_away_at(root_x, root_y);
     full_screen_wanted = gtk_check_menu_item_get_active(item) != FALSE;
     if (full_screen_wanted)
         gtk_window_fullscreen(GTK_WINDOW(toplevel));
@@ -243,9 +310,17 @@ void add_shortcut(GtkWidget *item, GtkAccelGroup *accels, int id)
     int count = 0;
     const MenuKey *keys = Gui::menu_keys(&count);
     for (int k = 0; k < count; k++)
-        if (keys[k].id == id)
-            gtk_widget_add_accelerator(item, "activate", accels, gdk_keyval_from_name(keys[k].key),
-                                       keys[k].ctrl ? GDK_CONTROL_MASK : GdkModifierType(0), GTK_ACCEL_VISIBLE);
+        if (keys[k].id == id) {
+            guint key = gdk_keyval_from_name(keys[k].key);
+            GdkModifierType mods = keys[k].ctrl ? GDK_CONTROL_MASK : GdkModifierType(0);
+            gtk_widget_add_accelerator(item, "activate", accels, key, mods, GTK_ACCEL_VISIBLE);
+            // The front names it as the menu shows it (the title's hint).
+            if (id >= 0) {
+                gchar *label = gtk_accelerator_get_label(key, mods);
+                Gui::menu_key_shown(id, label);
+                g_free(label);
+            }
+        }
 }
 
 // One menu of the bar: a tear-off item, then one entry per dialog id from first to last.
@@ -283,11 +358,18 @@ void add_check_items(GtkWidget *menu, GtkAccelGroup *accels)
     g_signal_connect(full_screen_item, "toggled", G_CALLBACK(on_full_screen_toggled), nullptr);
     add_shortcut(full_screen_item, accels, Gui::FULL_SCREEN_ITEM);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), full_screen_item);
+#if !GTK_CHECK_VERSION(3, 0, 0)
+    // GTK 2 draws a check entry's box only while it is checked: unchecked it would look like
+    // any other entry. Both show their box always, as in GTK 3.
+    gtk_check_menu_item_set_show_toggle(GTK_CHECK_MENU_ITEM(sound_item), TRUE);
+    gtk_check_menu_item_set_show_toggle(GTK_CHECK_MENU_ITEM(full_screen_item), TRUE);
+#endif
 }
 
-// The GdkWindow under the pointer if it is one of ours, else null, and where the pointer is
-// in window; false when the display has no pointer to ask about (a Wayland seat without one).
-bool pointer_in(GdkWindow *window, GdkWindow **under, int *x, int *y)
+// The GdkWindow under the pointer if it is one of ours, else null, where the pointer is in
+// window and on the screen; false when the display has no pointer to ask about (a Wayland
+// seat without one).
+bool pointer_in(GdkWindow *window, GdkWindow **under, int *x, int *y, int *root_x, int *root_y)
 {
 #if GTK_CHECK_VERSION(3, 0, 0)
     GdkSeat *seat = gdk_display_get_default_seat(gdk_display_get_default());
@@ -296,9 +378,11 @@ bool pointer_in(GdkWindow *window, GdkWindow **under, int *x, int *y)
         return false;
     *under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
     gdk_window_get_device_position(window, pointer, x, y, nullptr);
+    gdk_device_get_position(pointer, nullptr, root_x, root_y);
 #else
     *under = gdk_display_get_window_at_pointer(gdk_display_get_default(), nullptr, nullptr);
     gdk_window_get_pointer(window, x, y, nullptr);
+    gdk_display_get_pointer(gdk_display_get_default(), nullptr, root_x, root_y, nullptr);
 #endif
     return true;
 }
@@ -320,6 +404,21 @@ gboolean report_after_dialogs(gpointer)
         GtkShared::report_pointer_place();
     return G_SOURCE_REMOVE;
 }
+
+#if GTK_CHECK_VERSION(3, 0, 0)
+void on_gdk_critical(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer data)
+{
+    // The seat's keyboard and pointer, and where that pointer is (a tooltip asks).
+    static const char *const NO_SEAT[] = {
+        "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed",
+        "gdk_seat_get_pointer: assertion 'GDK_IS_SEAT (seat)' failed",
+        "gdk_device_get_window_at_position_double: assertion 'GDK_IS_DEVICE (device)' failed"};
+    for (const char *line : NO_SEAT)
+        if (message && strcmp(message, line) == 0)
+            return;
+    g_log_default_handler(domain, level, message, data);
+}
+#endif
 
 constexpr GuiMethods make_methods()
 {
@@ -359,6 +458,13 @@ void install(const GuiMethods **out) { *out = &METHODS; }
 
 void open(int *argc, char **argv)
 {
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // A Wayland compositor may offer no seat at all (a headless one): GTK then asks the seat
+    // that is not there for its keyboard (the key bindings' modifiers) and its pointer (a
+    // tooltip), and says so on standard error. Nothing is wrong with the program or the
+    // player's display: those lines go.
+    g_log_set_handler("Gdk", G_LOG_LEVEL_CRITICAL, on_gdk_critical, nullptr);
+#endif
     char **args = argv; // the toolkit takes its own options out of this vector
     // GTK 3 would make an OpenGL context for nothing: the field is drawn without it, and a
     // software renderer weighs tens of megabytes. A setting of the player's wins; GTK 2
@@ -467,10 +573,15 @@ GtkWidget *fill_main_window(int size)
 void report_pointer_place()
 {
     GdkWindow *under = nullptr;
-    int x = 0, y = 0, fx = 0, fy = 0;
-    if (!canvas || !pointer_in(gtk_widget_get_window(canvas), &under, &x, &y))
+    int x = 0, y = 0, fx = 0, fy = 0, root_x = 0, root_y = 0;
+    if (!canvas || !pointer_in(gtk_widget_get_window(canvas), &under, &x, &y, &root_x, &root_y))
         return;
-    on_field = under && under == gtk_widget_get_window(canvas) && field_point(x, y, &fx, &fy);
+    on_field = under && under == gtk_widget_get_window(canvas) && field_point(x, y, &fx, &fy) &&
+               !resting_where_it_went_away(root_x, root_y);
+    if (on_field)
+        away_known = false;
+    else
+        pointer_away_at(root_x, root_y);
     Gui::pointer_found(on_field ? 1 : 0);
 }
 
@@ -514,9 +625,14 @@ void check_sound_item(int on, const char *unavailable)
 {
     if (!sound_item)
         return;
-    // Without sound the entry says why, in its tooltip, and cannot be chosen.
+    // Without sound the entry says why, in its tooltip, and cannot be chosen. The tooltip is
+    // set only when it changes: setting it asks the pointer where it is, and a Wayland seat
+    // may have none.
     gtk_widget_set_sensitive(sound_item, unavailable == nullptr);
-    gtk_widget_set_tooltip_text(sound_item, unavailable);
+    gchar *tip = gtk_widget_get_tooltip_text(sound_item);
+    if ((tip == nullptr) != (unavailable == nullptr) || (tip && strcmp(tip, unavailable) != 0))
+        gtk_widget_set_tooltip_text(sound_item, unavailable);
+    g_free(tip);
     // Only shown: the game already knows, so the toggle is not reported back.
     g_signal_handlers_block_by_func(sound_item, reinterpret_cast<gpointer>(on_sound_toggled), nullptr);
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(sound_item), on ? TRUE : FALSE);

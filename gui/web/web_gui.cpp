@@ -118,6 +118,8 @@ void build_main_window(int size)
     int info = page_add_menu(_(Gui::INFO_MENU_LABEL));
     for (int id = DIALOG_STORY; id <= DIALOG_ABOUT; id++)
         add_entry(info, id, Gui::menu_label(id));
+    // The page owns its keys: the front names the New Game entry's as the page shows it.
+    Gui::menu_key_shown(DIALOG_NEW_GAME, WebGui::shortcut(DIALOG_NEW_GAME));
     // A page knows where the pointer is only once it moves, and a finger is nowhere
     // between touches: until the player comes onto the field, a game waits for them.
     Gui::pointer_found(0);

@@ -1088,9 +1088,15 @@ bool shows_text(const Capture &area, const std::string &text, int scale)
 bool shows_logo(const Capture &canvas, int size)
 {
     static const XpmPicture logo = read_xpm(pixmap_path("logo"));
-    return logo.ok() && canvas.width == size &&
-           composite_mismatches(canvas, logo, (size - logo.width) / 2, (size - logo.height) / 2) ==
-               0;
+    if (!logo.ok() || canvas.width != size || canvas.height != size)
+        return false;
+    // The hint's box lies in a band a few rows under the logo; above it the logo on white,
+    // below it white.
+    int x0 = (size - logo.width) / 2, y0 = (size - logo.height) / 2;
+    int band_top = y0 + logo.height + 4, band_bottom = std::min(size, band_top + TITLE_HINT_BAND);
+    return composite_mismatches(canvas.crop(0, 0, size, band_top), logo, x0, y0) == 0 &&
+           !non_white_box(canvas.crop(0, band_top, size, band_bottom - band_top)).empty() &&
+           non_white_box(canvas.crop(0, band_bottom, size, size - band_bottom)).empty();
 }
 
 bool status_line_shown(const Capture &canvas)
@@ -1952,6 +1958,14 @@ void resize_window(Window w, int width, int height)
     if (!x_display)
         return;
     XResizeWindow(x_display, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(x_display, False);
+}
+
+void move_window(Window w, int x, int y)
+{
+    if (!x_display)
+        return;
+    XMoveWindow(x_display, w, x, y);
     XSync(x_display, False);
 }
 

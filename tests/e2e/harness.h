@@ -298,8 +298,12 @@ Capture render_text(const std::string &text, int scale = 1);
 // trailing blank tells "Level:1 " from "Level:12").
 bool shows_text(const Capture &area, const std::string &text, int scale = 1);
 
-// What a size x size canvas shows: exactly the logo picture centred on white.
+// What a size x size canvas shows on the title screen: exactly the logo picture centred on
+// white, and in a band under it the hint that says how to play (its text is read by the tests
+// of the hint itself, at the scale factor).
 bool shows_logo(const Capture &canvas, int size = 400);
+// How many rows under the logo the hint's band takes.
+constexpr int TITLE_HINT_BAND = 40;
 // Whether the canvas shows the paused view: the field at half brightness with a dark band
 // across its middle that holds a white line of text.
 bool shows_paused_view(const Capture &canvas);
@@ -496,6 +500,9 @@ private:
 
 // Asks for a new size of a top-level window, as a player dragging its border would.
 void resize_window(WindowId w, int width, int height);
+// Asks for a new place of a top-level window (its top-left corner), as a player dragging its
+// title would.
+void move_window(WindowId w, int x, int y);
 // Gives the window the keyboard without moving the pointer, as a click on its frame would
 // (without a window manager the keyboard follows the pointer).
 void focus_window(WindowId w);

@@ -140,6 +140,56 @@ TEST(PausedField, GameStartedWithThePointerAwayWaitsDimmedUntilThePointerComesOn
     }
 }
 
+// Ctrl+N during a game at level 3, confirmed with the pointer back on the menu bar: the new
+// game waits paused, and what the view dims is its own first frame (level 1, score 0), never
+// the field or the status line of the game before.
+TEST(PausedField, NewGameStartedPausedShowsItsOwnFieldDimmedNeverTheGameBefore)
+{
+    Game game({"-l", "3"});
+    ASSERT_TRUE(game.ok()) << game.error();
+    game.move_to_canvas(200, 200);
+    ASSERT_TRUE(wait_until([&] { return status_says(game.capture_canvas(), "Level:3 "); }, UI_TIMEOUT_MS, 50))
+        << "the game at level 3 does not play";
+    Rect w = game.window_area();
+    move_pointer(w.x + w.w - 20, w.y + game.menu_bar_height() / 2);
+    tap_key_with_control(XK_n);
+    WindowId dialog = game.wait_for_dialog();
+    ASSERT_NE(dialog, 0u) << "Ctrl+N opened no dialog";
+    bool gone = false;
+    for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+        if (!window_viewable(dialog))
+            break;
+        ASSERT_TRUE(game.click_dialog_button(dialog, 0)) << "no OK button found";
+        move_pointer(w.x + w.w - 20, w.y + game.menu_bar_height() / 2);
+        gone = game.wait_dialog_gone(dialog, 8000);
+    }
+    ASSERT_TRUE(gone || game.wait_dialog_gone(dialog)) << "OK did not confirm New Game";
+    Capture waiting;
+    // The dialog's place is painted again a moment after it goes.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            waiting = game.capture_canvas();
+            return shows_paused_view(waiting) && holds_for([&] { return game.capture_canvas().differences(waiting) == 0; }, 300);
+        },
+        UI_TIMEOUT_MS, 20))
+        << "the new game does not look paused with its player away";
+    save_artifact(test_artifact_name("waiting"), waiting);
+    // What the view dims shows the moment the pointer is back, before the first tick.
+    game.move_to_canvas(200, 200);
+    Capture first;
+    ASSERT_TRUE(wait_until([&] { return !shows_paused_view(first = game.capture_canvas()); }, UI_TIMEOUT_MS, 10));
+    save_artifact(test_artifact_name("first"), first);
+    EXPECT_TRUE(status_says(first, "Level:1  Score:0 ")) << "the view dimmed another game's field";
+    // The status line under the view is the new game's, dimmed: each pixel half of it.
+    long wrong = 0;
+    for (int y = first.height - 20; y < first.height; ++y)
+        for (int x = 0; x < first.width; ++x) {
+            Rgb p = waiting.at(x, y), f = first.at(x, y);
+            wrong += std::abs(p.r - f.r / 2) > 2 || std::abs(p.g - f.g / 2) > 2 || std::abs(p.b - f.b / 2) > 2;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the paused status line that are not the new game's";
+}
+
 TEST(PausedField, TitleScreenNeverLooksPaused)
 {
     Game game({});

@@ -145,6 +145,33 @@ Rect last_choice_button(WindowId dialog)
     return Rect{inner.x + runs.back().top, inner.y + row.top, runs.back().height(), row.height()};
 }
 
+// The title screen's hint under the logo, with the shortcut the menu shows.
+const char TITLE_HINT[] = "Game > New Game (Ctrl+N) to play";
+
+// The shipped demo, as the player's own game under the name "Demo Player", is the first
+// entry of the table, the other rows `others`: the High Scores dialog offers to watch it.
+// Returns the table written.
+std::string demo_as_own_entry(const std::string &others)
+{
+    std::string demo = read_file(replays_dir() + "/demo.replay");
+    std::string result = recorded_final_line(demo);
+    int score = 0, level = 0;
+    if (demo.empty() || sscanf(result.c_str(), "Final score: %d at level %d", &score, &level) != 2)
+        return "";
+    std::string named = demo;
+    named.insert(named.find("\n", named.find("result ")) + 1, "name Demo Player\n");
+    fs::create_directories(replays_home());
+    write_file(replays_home() + "/2020-01-01_00-00-00.replay", named);
+    std::string table;
+    char line[64];
+    snprintf(line, sizeof line, "%-20s %d %d\n", "Demo Player", level, score);
+    table += line;
+    for (int i = 0; i < 9; ++i)
+        table += others;
+    write_file(score_file(), table);
+    return table;
+}
+
 } // namespace
 
 // A game played with real clicks through the program is recorded; --check-replay, with no
@@ -274,6 +301,91 @@ TEST(Recording, DamagedAndForeignFilesAreRefusedWithOneLine)
     EXPECT_EQ(none.err, "--check-replay takes an argument\n");
 }
 
+// --replay in the window says what the field shows: "Replay 1x", "Replay paused (Space)" while
+// Space holds it, and its speed after + and +.
+TEST(Recording, ReplayWindowSaysItIsAReplayItsSpeedAndWhenItIsPaused)
+{
+    Game watch({"--replay", replays_dir() + "/demo.replay"});
+    ASSERT_TRUE(watch.ok()) << watch.error();
+    watch.move_to_canvas(200, 300);
+    struct Step {
+        unsigned long key; // 0: none
+        const char *label;
+    };
+    const Step steps[] = {{0, "Replay 1x"}, {XK_space, "Replay paused (Space)"}, {XK_space, "Replay 1x"},
+                          {XK_plus, "Replay 2x"}, {XK_plus, "Replay 4x"}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        if (step.key)
+            tap_key(step.key);
+        Capture shown;
+        EXPECT_TRUE(wait_until([&] { return shows_text(shown = watch.capture_canvas(), step.label); }, UI_TIMEOUT_MS, 50))
+            << "the field does not say " << step.label;
+        save_artifact(test_artifact_name(std::string(step.label).substr(0, 13)), shown);
+    }
+    tap_key(XK_Escape);
+    ASSERT_TRUE(watch.process().wait_exit()) << "Escape did not end the replay";
+    EXPECT_EQ(watch.process().err(), "");
+}
+
+// Return in the High Scores dialog is its OK, never the replay it offers beside it: opened
+// with Ctrl+H during a game, the game goes on and nothing is saved as left; after a lost
+// game, Return through End Game, Enter Name and High Scores reaches the title, which stays.
+TEST(HighScores, ReturnIsOkDuringAGameAndAfterItNeverAReplay)
+{
+    ScoreFileGuard guard;
+    char below[64];
+    snprintf(below, sizeof below, "%-20s %d %d\n", "Anonymous", 0, -1);
+    ASSERT_FALSE(demo_as_own_entry(below).empty());
+    Game game({"-l", "40"});
+    ASSERT_TRUE(game.ok()) << game.error();
+    game.move_to_canvas(200, 200);
+    Capture playing;
+    ASSERT_TRUE(wait_until([&] { return status_line_shown(playing = game.capture_canvas()); }, UI_TIMEOUT_MS, 50));
+    EXPECT_FALSE(shows_text(playing, "Replay 1x")) << "a game played is labelled";
+    EXPECT_FALSE(shows_text(playing, TITLE_HINT)) << "a game played shows the title's hint";
+    size_t saved = recordings().size();
+
+    // Without a window manager the keys go to the window under the pointer.
+    tap_key_with_control(XK_h);
+    WindowId scores = wait_for_titled_dialog(game, "View High Scores", UI_TIMEOUT_MS);
+    ASSERT_NE(scores, 0u) << "Ctrl+H opened no High Scores dialog";
+    ASSERT_TRUE(wait_until([&] { return !last_choice_button(scores).empty(); }, UI_TIMEOUT_MS, 100))
+        << "the own game is not offered";
+    save_artifact(test_artifact_name("during-game"), capture_window(scores));
+    Rect d = window_rect(scores);
+    move_pointer(d.cx(), d.y + 10);
+    tap_key(XK_Return);
+    ASSERT_TRUE(game.wait_dialog_gone(scores)) << "Return did not close the dialog";
+    game.move_to_canvas(200, 200);
+    Capture after;
+    ASSERT_TRUE(wait_until([&] { return status_says(after = game.capture_canvas(), "Level:40 "); }, UI_TIMEOUT_MS, 50))
+        << "the game did not go on";
+    EXPECT_FALSE(shows_text(after, "Replay 1x")) << "Return played a replay";
+    EXPECT_EQ(recordings().size(), saved) << "the game was left";
+
+    const char *titles[] = {"End Game", "Enter Name", "View High Scores"};
+    for (const char *title : titles) {
+        SCOPED_TRACE(title);
+        WindowId dialog = wait_for_titled_dialog(game, title, 120000);
+        ASSERT_NE(dialog, 0u) << "no " << title << " dialog";
+        wait_until([&] { return game.dialog_buttons(dialog).size() == 1; }, UI_TIMEOUT_MS, 100);
+        save_artifact(test_artifact_name(title), capture_window(dialog));
+        Rect r = window_rect(dialog);
+        move_pointer(r.cx(), r.y + 10);
+        tap_key(XK_Return);
+        ASSERT_TRUE(game.wait_dialog_gone(dialog)) << "Return did not close it";
+    }
+    Capture title;
+    ASSERT_TRUE(wait_until([&] { return shows_logo(title = game.capture_canvas()); }, UI_TIMEOUT_MS, 50))
+        << "the title did not come";
+    EXPECT_TRUE(holds_for([&] { return shows_logo(title = game.capture_canvas()) && !status_line_shown(title); }, 2000))
+        << "a replay started";
+    save_artifact(test_artifact_name("title"), title);
+    EXPECT_EQ(recordings().size(), saved + 1) << "the lost game is not saved, or a replay was";
+    ASSERT_TRUE(game.close_and_wait());
+}
+
 // --replay in the window: Space holds the game and lets it go on, Escape ends the program.
 TEST(Recording, ReplayWindowPausesWithSpaceAndEndsWithEscape)
 {
@@ -310,7 +422,10 @@ TEST(Attract, TitleLeftAloneForHalfAMinutePlaysTheDemoUntilAKey)
     Game game({});
     ASSERT_TRUE(game.ok()) << game.error();
     game.dir().link_replays();
-    ASSERT_TRUE(wait_until([&] { return shows_logo(game.capture_canvas()); }, UI_TIMEOUT_MS, 50));
+    Capture title;
+    ASSERT_TRUE(wait_until([&] { return shows_logo(title = game.capture_canvas()); }, UI_TIMEOUT_MS, 50));
+    save_artifact(test_artifact_name("title"), title);
+    EXPECT_TRUE(shows_text(title, TITLE_HINT)) << "the title does not say how to play";
     EXPECT_TRUE(holds_for([&] { return shows_logo(game.capture_canvas()); }, 25000, 500))
         << "the title screen did not stay for 25 s";
     ASSERT_TRUE(wait_until([&] { return status_line_shown(game.capture_canvas()); }, 15000, 100))
@@ -318,10 +433,13 @@ TEST(Attract, TitleLeftAloneForHalfAMinutePlaysTheDemoUntilAKey)
     Capture playing = game.capture_canvas();
     save_artifact(test_artifact_name("demo"), playing);
     EXPECT_FALSE(game.wait_canvas_change(playing).empty()) << "the demo stands still";
+    EXPECT_TRUE(shows_text(game.capture_canvas(), "Demo: click or press a key to play"))
+        << "the demo does not say what it is";
     focus_window(game.window());
     tap_key(XK_a);
-    EXPECT_TRUE(wait_until([&] { return shows_logo(game.capture_canvas()); }, 1500, 20))
+    EXPECT_TRUE(wait_until([&] { return shows_logo(title = game.capture_canvas()); }, 1500, 20))
         << "a key did not bring the title back at once";
+    EXPECT_TRUE(shows_text(title, TITLE_HINT)) << "the title lost its hint";
     EXPECT_TRUE(game.dialogs().empty());
     EXPECT_TRUE(holds_for([&] { return shows_logo(game.capture_canvas()); }, 1000));
     ASSERT_TRUE(game.close_and_wait());
@@ -351,22 +469,8 @@ TEST(Attract, AClickOnTheDemoBringsTheTitleBack)
 TEST(Recording, OwnGameIsWatchedFromTheHighScoresDialog)
 {
     ScoreFileGuard guard;
-    std::string demo = read_file(replays_dir() + "/demo.replay");
-    ASSERT_FALSE(demo.empty());
-    std::string result = recorded_final_line(demo);
-    int score = 0, level = 0;
-    ASSERT_EQ(sscanf(result.c_str(), "Final score: %d at level %d", &score, &level), 2);
-    std::string named = demo;
-    named.insert(named.find("\n", named.find("result ")) + 1, "name Demo Player\n");
-    fs::create_directories(replays_home());
-    write_file(replays_home() + "/2020-01-01_00-00-00.replay", named);
-    std::string table;
-    char line[64];
-    snprintf(line, sizeof line, "%-20s %d %d\n", "Demo Player", level, score);
-    table += line;
-    for (int i = 0; i < 9; ++i)
-        table += "Anonymous            0 0\n";
-    write_file(score_file(), table);
+    std::string table = demo_as_own_entry("Anonymous            0 0\n");
+    ASSERT_FALSE(table.empty());
 
     Game game({});
     ASSERT_TRUE(game.ok()) << game.error();

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -143,9 +144,18 @@ TEST(ScoreRace, ReadOnlyTableShowsNotSavedUnderTheHighScores)
     ASSERT_EQ(failed, "");
     // Two more lines of text: a blank one and the note.
     EXPECT_GE(told.h - plain.h, 20) << "no \"Not saved\" line under the table";
+    // Closed with the result still unsaved: it is kept in the player's data directory, the
+    // quit says so in one line, and the status says it was not saved.
     ASSERT_TRUE(game.close_and_wait());
-    EXPECT_EQ(game.process().status().code, 0);
-    EXPECT_EQ(game.process().err(), "glimpwatch: score not saved: the score file is read-only\n");
+    EXPECT_EQ(game.process().status().code, 1);
+    const std::string first = "glimpwatch: score not saved: the score file is read-only\n";
+    const std::string kept = "glimpwatch: 1 result not saved (the score file is read-only); kept in ";
+    const std::string end = "/glimpwatch/scores-to-save to be saved at the next start\n";
+    std::string err = game.process().err();
+    EXPECT_EQ(err.compare(0, first.size(), first), 0) << err;
+    EXPECT_EQ(err.compare(first.size(), kept.size(), kept), 0) << err;
+    EXPECT_TRUE(err.size() > end.size() && err.compare(err.size() - end.size(), end.size(), end) == 0) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_EQ(read_file(score_file()), seeded);
     chmod(score_file().c_str(), 0666);
     if (geteuid() == 0) {

@@ -69,6 +69,48 @@ TEST(FullScreen, F11ShowsTheFieldAt2xPixelForPixelAndF11AgainGivesTheWindowBack)
     save_artifact(test_artifact_name("window"), capture_area({0, 0, 1280, 1024}));
 }
 
+// Paused with the pointer resting above and left of the window, F11 puts the pointer on the
+// full screen's surround, and F11 again gives the window back: the game stays paused, the
+// field frozen under the paused view, since the pointer never moved onto the field.
+TEST(FullScreen, F11TwiceWhilePausedWithThePointerAwayLeavesTheFieldFrozen)
+{
+    WindowManager wm;
+    ASSERT_TRUE(wm.ok()) << "the window manager did not start";
+    Game game({"-l", "1"});
+    ASSERT_TRUE(game.ok()) << game.error();
+    move_window(game.window(), 500, 400);
+    ASSERT_TRUE(wait_until([&] { return game.window_area().x >= 500 && game.window_area().y >= 400; },
+                           UI_TIMEOUT_MS))
+        << "the window did not move";
+    move_pointer(100, 100);
+    ASSERT_TRUE(wait_until([&] { return shows_paused_view(game.logical_canvas()); }, UI_TIMEOUT_MS))
+        << "the game does not wait paused with its player away";
+    Rect window = game.window_area();
+    focus_window(game.window());
+    const char *steps[] = {"full-screen", "window"};
+    for (const char *step : steps) {
+        SCOPED_TRACE(step);
+        tap_key(KEY_F11);
+        bool full = std::string(step) == "full-screen";
+        ASSERT_TRUE(wait_until(
+            [&] {
+                Rect r = game.window_area();
+                return full ? r.w == 1280 && r.h == 1024 && game.factor() == 2 : r.w == window.w && r.h == window.h;
+            },
+            UI_TIMEOUT_MS))
+            << "F11 did not change the window";
+        Capture first;
+        ASSERT_TRUE(wait_until([&] { return shows_paused_view(first = game.logical_canvas()); }, UI_TIMEOUT_MS))
+            << "the field does not look paused";
+        save_artifact(test_artifact_name(step), capture_area({0, 0, 1280, 1024}));
+        // Several ticker periods, two captures apart: nothing moves.
+        Capture later;
+        EXPECT_TRUE(holds_for([&] { return (later = game.logical_canvas()).differences(first) == 0; }, 1500))
+            << "the game ran with the pointer away";
+        EXPECT_TRUE(shows_paused_view(later));
+    }
+}
+
 TEST(WindowSize, AWindowResizedTo900Shows2xAndTheNextGameOpensSo)
 {
     WindowManager wm;

@@ -52,7 +52,7 @@ void expect_runs(const std::vector<OptionCase> &cases)
 }
 
 // What a canvas showing the start-up logo must look like: white, with the logo picture
-// drawn at the centre of the field.
+// drawn at the centre of the field, and under it only the hint that says how to play.
 void expect_logo_centred(const Capture &canvas, int size)
 {
     XpmPicture logo = read_xpm(pixmap_path("logo"));
@@ -64,7 +64,11 @@ void expect_logo_centred(const Capture &canvas, int size)
     for (auto [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
         EXPECT_TRUE(canvas.is_white(x, y)) << "canvas corner " << x << "," << y << " is not white";
 
-    Rect seen = non_white_box(canvas);
+    // The hint's box begins a few rows below the logo.
+    int below_logo = y0 + logo.height + 4;
+    EXPECT_TRUE(shows_text(canvas.crop(0, below_logo, size, size - below_logo), "Game > New Game (Ctrl+N) to play"))
+        << "no hint under the logo";
+    Rect seen = non_white_box(canvas.crop(0, 0, size, below_logo));
     ASSERT_FALSE(seen.empty()) << "the canvas is all white: no logo";
     EXPECT_LE(seen.w, logo.width);
     EXPECT_LE(seen.h, logo.height);
@@ -78,7 +82,7 @@ void expect_logo_centred(const Capture &canvas, int size)
     EXPECT_NEAR(x0 + logo.width / 2.0, size / 2.0, 1.0);
     EXPECT_NEAR(y0 + logo.height / 2.0, size / 2.0, 1.0);
     // And pixel for pixel: the picture's colours on white, nothing else.
-    EXPECT_EQ(composite_mismatches(canvas, logo, x0, y0), 0)
+    EXPECT_EQ(composite_mismatches(canvas.crop(0, 0, size, below_logo), logo, x0, y0), 0)
         << "pixels that differ from the logo centred on white";
 }
 
@@ -265,9 +269,13 @@ TEST(Scale, At2xTheWindowIsTwiceAsLargeAndThePicturesAreCrisp)
 
     Capture canvas;
     bool crisp = false;
+    // The pictures, above the title's hint (its text is drawn at the full resolution).
+    XpmPicture logo = read_xpm(pixmap_path("logo"));
+    int pictures_rows = (400 - logo.height) / 2 + logo.height + 4;
     bool shown = wait_until(
         [&] {
-            canvas = game.logical_canvas(&crisp);
+            canvas = game.logical_canvas();
+            game.capture_canvas().crop(0, 0, 800, 2 * pictures_rows).reduced(2, &crisp);
             return shows_logo(canvas);
         },
         WINDOW_TIMEOUT_MS, 50);

@@ -247,6 +247,26 @@ expect_mode "$prefix/$score_rel/$score_name.lock" 666
 expect_mode "$prefix/$score_rel" 777
 [ -z "$(ls -A "$play_dir")" ] || fail "the game left files in its working directory"
 
+step "run 3: a result the table cannot take at quit is kept, said, and entered by run 4"
+# The quit's steps are the package test's (package_scores.sh). The player's home is made
+# theirs, for the file that keeps the result.
+. "$(dirname "$0")/package_scores.sh"
+[ "${#as_player[@]}" -eq 0 ] || chown -R 65534:65534 "$play_home"
+xdg=${XDG_DATA_HOME-}
+unset XDG_DATA_HOME
+waiting=$(scores_waiting_file "$play_home")
+chmod 0444 "$score_file"
+scores_play_and_quit run3 Later
+told_height=$scores_quit_height
+grep -q "the score file is read-only" "$logs/run3.err" || fail "run 3 said: $(cat "$logs/run3.err")"
+scores_expect_kept run3 Later "$waiting" "$("${as_player[@]}" id -un)"
+chmod 0666 "$score_file"
+scores_expect_entered run4 "$waiting" "$told_height"
+expect_table "$score_file" "Keeper 7 900" "Tester 1 0" "Later 1 0" \
+    "Anonymous 0 -1" "Anonymous 0 -1" "Anonymous 0 -1" "Anonymous 0 -1" \
+    "Anonymous 0 -1" "Anonymous 0 -1" "Anonymous 0 -1"
+[ -z "$xdg" ] || export XDG_DATA_HOME=$xdg
+
 step "the installed demo replays to its recorded result, without a display"
 want=$(sed -n 's/^result [a-z]* [0-9]* \(-\{0,1\}[0-9]*\) \([0-9]*\)$/Final score: \1 at level \2/p' \
     "$source_dir/replays/demo.replay")

@@ -395,6 +395,15 @@ else
 fi
 expect_one_version
 
+# ----------------------------------------------------------------------------- scores
+# The helper's contents, names, killed helpers and a result kept at quit: package_scores.sh.
+. "$(dirname "$0")/package_scores.sh"
+scores_kept_at_quit "$program" "$helper" "$scores" "${users[0]}" "$homes/${users[0]}" "$work"
+scores_names "$helper" "${users[1]}"
+scores_killed_helpers "$helper" "$scores" "${users[0]}" "${users[1]}"
+scores_helper_symbols "$obj" "$work/src" "$helper" "$work"
+expect_one_version
+
 # ----------------------------------------------------------------------------- stopped
 step "a helper stopped at any moment of its save keeps no other user's save waiting"
 # The calls the installed helper makes in a whole save, from the first that reaches the score

@@ -133,7 +133,7 @@ TEST_F(HighScoresTest, EveryNameThatWriteProducesReadsBackWhole)
         const char *read_back;
     } cases[] = {
         {"Bob Smith", 5, "Bob Smith"},
-        {"", 4, ""},
+        {"", 4, "Anonymous"},                                    // left blank: the anonymous name
         {"  lead", 3, "  lead"},
         {"abcdefghijklmnopqrst", 2, "abcdefghijklmnopqrst"},     // 20: the whole field
         {"ABCDEFGHIJKLMNOPQRSTU", 1, "ABCDEFGHIJKLMNOPQRST"},    // 21: cut when entered
@@ -173,7 +173,7 @@ TEST_F(HighScoresTest, NegativeAndExtremeNumbersRoundTrip)
     HighScoreEntry table[10];
     for (int i = 0; i < 10; i++)
         table[i] = HighScores::entry(i);
-    write_file(HighScores::file_text(table));
+    write_file(ScoreTable::file_text(table));
     HighScores::reset_for_tests();
     HighScores::set_path_for_tests(path.c_str());
     HighScores::read();
@@ -364,8 +364,8 @@ TEST_F(HighScoresTest, InsertCutsNamesAtTwentyAndAtTheFirstNewline)
         {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"},
         {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
         {"first\nsecond", "first"},
-        {"\nhidden", ""},
-        {"", ""},
+        {"\nhidden", "Anonymous"},   // nothing before the newline: the anonymous name
+        {"", "Anonymous"},
         {"with blank", "with blank"},
     };
     int score = 100;

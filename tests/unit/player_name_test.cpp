@@ -108,6 +108,45 @@ TEST(PlayerName, ControlFormatAndSeparatorCharactersAndBrokenUtf8NeverReachTheTa
     FakeGui::reset();
 }
 
+// "Keeper" followed by a combining grapheme joiner showed exactly as the real "Keeper" row,
+// and a Hangul filler as a blank name. Default-ignorable characters and fillers are dropped
+// (the score helper refuses them), spaces at the end go, and a name left blank is the
+// table's anonymous name. Look-alike letters of other scripts stay.
+TEST(PlayerName, InvisibleCharactersAndFillersNeverForgeARowAndABlankNameIsAnonymous)
+{
+    struct Case {
+        const char *what, *typed, *entered;
+        bool refused;   // by the score helper's check
+    } cases[] = {
+        {"U+034F combining grapheme joiner", "Keeper\xCD\x8F", "Keeper", true},
+        {"U+3164 Hangul filler", "\xE3\x85\xA4", "Anonymous", true},
+        {"U+115F Hangul choseong filler", "Kee\xE1\x85\x9Fper", "Keeper", true},
+        {"U+17B4 Khmer inherent vowel", "\xE1\x9E\xB4Keeper", "Keeper", true},
+        {"U+FE0F variation selector", "Keeper\xEF\xB8\x8F", "Keeper", true},
+        {"U+E0100 variation selector", "Keeper\xF3\xA0\x84\x80", "Keeper", true},
+        {"U+2800 braille blank", "\xE2\xA0\x80\xE2\xA0\x80", "Anonymous", true},
+        {"U+FFA0 halfwidth Hangul filler", "A\xEF\xBE\xA0", "A", true},
+        {"U+00A0 no-break space at the end", "Keeper\xC2\xA0", "Keeper", false},
+        {"U+3000 ideographic spaces only", "\xE3\x80\x80\xE3\x80\x80", "Anonymous", false},
+        {"blanks only", "   ", "Anonymous", false},
+        {"nothing", "", "Anonymous", false},
+        {"a space inside stays", "Kee per", "Kee per", false},
+        {"Cyrillic look-alikes stay", "K\xD0\xB5\xD0\xB5per", "K\xD0\xB5\xD0\xB5per", false},
+        {"a combining accent stays", "Ke\xCC\x81" "eper", "Ke\xCC\x81" "eper", false},
+    };
+    FakeGui::install_as_active();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(PlayerName::table_name(k.typed), k.entered);
+        std::string reason;
+        EXPECT_EQ(PlayerName::check(k.typed, &reason), !k.refused) << reason;
+        HighScores::reset_for_tests();
+        HighScores::insert(k.typed, 1, 5);
+        EXPECT_STREQ(HighScores::entry(0).name, k.entered);
+    }
+    HighScores::reset_for_tests();
+}
+
 TEST(PlayerName, DisplayWidthCountsColumnsNotBytes)
 {
     struct Case {

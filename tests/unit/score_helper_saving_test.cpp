@@ -299,7 +299,7 @@ TEST_F(ScoreHelperSavingTest, TheStatusSaysTheResultWasSavedWhateverBecomesOfThe
     int score = 5000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::string name = "r" + std::to_string(score), id = HighScores::new_result_id();
+        std::string name = "r" + std::to_string(score), id = ScoreTable::new_result_id();
         for (int attempt = 0; attempt < 2; attempt++) {
             int pipe_fds[2];
             ASSERT_EQ(pipe(pipe_fds), 0);
@@ -433,3 +433,116 @@ TEST_F(ScoreHelperSavingTest, AHelperKilledWhileSavingLeavesTheOldTableOrTheNewO
 }
 
 } // namespace
+
+// Without unnamed temporary files, a helper stopped after writing its temporary file found it
+// removed as left over when it resumed, and its result was refused ("No such file or
+// directory"). It writes the file again and links that.
+TEST_F(ScoreHelperSavingTest, ATemporaryFileRemovedBeforeItsLinkIsWrittenAgainAndTheVersionLinked)
+{
+    std::string version = table + ".7";
+    std::string text = line("Resumed", 3, 300);
+    int removals = 0;
+    auto remove_first_two = [&](const std::string &temporary) {
+        if (removals < 2) {
+            ASSERT_EQ(unlink(temporary.c_str()), 0);
+            removals++;
+        }
+    };
+    ASSERT_TRUE(ScoreFile::link_through_temporary(table.c_str(), version, text, remove_first_two)) << strerror(errno);
+    EXPECT_EQ(removals, 2);
+    EXPECT_EQ(read_text(version), text);
+    // Nothing else is left but the old table and the new version.
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"glimpwatch.scores", "glimpwatch.scores.7"}));
+    // A version another save took first is not replaced.
+    EXPECT_FALSE(ScoreFile::link_through_temporary(table.c_str(), version, line("Late", 1, 1)));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_text(version), text);
+}
+
+// Helpers killed between the link of their version and the removal of the old ones left
+// thousands of versions, which the next save of another player then removed at a cost that
+// grew with them. Every save removes the versions older than the one it read before it
+// links its own, and no more than its share at a time.
+TEST_F(ScoreHelperSavingTest, VersionsLeftByKilledHelpersAreFewAndEachSaveRemovesABoundedShare)
+{
+    // What a helper killed right after its link leaves: its version and the one it read.
+    std::string two_versions = line("Read", 1, 5) + line("Linked", 1, 6);
+    std::string ten = "";
+    for (int i = 0; i < 10; i++)
+        ten += line("Seed" + std::to_string(i), 1, 100 - i);
+    unlink(table.c_str());
+    write_text(table + ".1", ten, 0440);
+    write_text(table + ".2", ten, 0440);
+    std::string out, error;
+    ASSERT_TRUE(ScoreHelper::run(result("Next", 2, 200), table.c_str(), out, error)) << error;
+    // The save read version 2, removed version 1 before it linked version 3, and then
+    // removed 2 as well.
+    expect_only_the_newest_version();
+    EXPECT_EQ(names_in(dir).count("glimpwatch.scores.3"), 1u);
+
+    // An earlier install's litter: far more old versions than one save removes.
+    const int planted = 3 * ScoreFile::MAX_REMOVED_PER_SAVE;
+    for (int n = 4; n < 4 + planted; n++)
+        write_text(table + "." + std::to_string(n), ten, 0440);
+    ASSERT_TRUE(ScoreHelper::run(result("Share", 2, 201), table.c_str(), out, error)) << error;
+    EXPECT_EQ(names_in(dir).size(), static_cast<size_t>(planted + 2 - ScoreFile::MAX_REMOVED_PER_SAVE));
+    for (int i = 0; i < 4; i++)
+        ASSERT_TRUE(ScoreHelper::run(result("Later", 2, 202 + i), table.c_str(), out, error)) << error;
+    expect_only_the_newest_version();
+    EXPECT_NE(current().find("Share"), std::string::npos) << current();
+}
+
+// A result the game could not save was dropped at quit, silently, with status 0. It is kept
+// in the player's data directory, the quit says so in one line and fails, and the next run
+// enters it once, at its start.
+TEST_F(ScoreHelperSavingTest, AResultNotSavedAtQuitIsKeptInThePlayersDirectoryAndEnteredOnceByTheNextRun)
+{
+    std::string waiting = std::string(getenv("XDG_DATA_HOME")) + "/glimpwatch/scores-to-save";
+    HighScores::read();
+    // Every save fails, as on a full file system: the helper finds no table's directory.
+    std::string gone = dir + "/a-directory-long-gone/gone/glimpwatch.scores";
+    SharedTable::set_helper_for_tests(SCORE_HELPER_FOR_TESTS, gone.c_str());
+    testing::internal::CaptureStderr();
+    HighScores::insert("Kept", 4, 400);
+    HighScores::write();
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.find("glimpwatch: score not saved: "), 0u) << told;
+    // The dialog keeps the whole cause ("No spac" was all that was left of it), the path
+    // shortened instead.
+    char text[HIGH_SCORE_DIALOG_BYTES];
+    HighScores::format_dialog(text, sizeof text);
+    EXPECT_NE(std::string(text).find("\nNot saved: cannot find .../gone: No such file or directory; it will be "
+                                     "tried again\n"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(HighScores::write_at_quit());
+    std::string report = HighScores::unsaved_report();
+    EXPECT_EQ(report.find("1 result not saved ("), 0u) << report;
+    EXPECT_NE(report.find("kept in " + waiting), std::string::npos) << report;
+    EXPECT_EQ(report.find('\n'), std::string::npos) << report;
+    EXPECT_NE(HighScores::waiting_line().find(waiting), std::string::npos) << HighScores::waiting_line();
+    std::string kept = read_text(waiting);
+    EXPECT_NE(kept.find(" 4 400 Kept\n"), std::string::npos) << kept;
+    struct stat st {};
+    ASSERT_EQ(stat(waiting.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The next run, twice over (a save that went through, then a start that finds the file
+    // again: the result is entered once).
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        HighScores::reset_for_tests();
+        SharedTable::set_helper_for_tests(SCORE_HELPER_FOR_TESTS, table.c_str());
+        write_text(waiting, kept, 0600);
+        HighScores::read();
+        EXPECT_STREQ(HighScores::entry(0).name, "Kept");
+        EXPECT_STRNE(HighScores::entry(1).name, "Kept");
+        EXPECT_TRUE(HighScores::write_at_quit());
+        EXPECT_EQ(HighScores::unsaved_report(), "");
+        EXPECT_EQ(HighScores::waiting_line(), "");
+        EXPECT_EQ(read_text(waiting), "");
+    }
+    std::vector<Entry> entries;
+    ASSERT_TRUE(well_formed(current(), &entries));
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const Entry &e) { return e.name == "Kept"; }), 1);
+}

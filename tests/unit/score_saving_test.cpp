@@ -377,8 +377,8 @@ TEST_F(ScoreSavingTest, AReadOnlyFileSystemIsToldOfTheTableNotOfItsLockFile)
                 return 77;
             HighScoreEntry entry{"Ann", 2, 50};
             HighScoreEntry saved[HIGH_SCORE_COUNT];
-            std::string reason, id = HighScores::new_result_id();
-            if (HighScores::save_entries(path.c_str(), &entry, 1, 200, saved, &reason,
+            std::string reason, id = ScoreTable::new_result_id();
+            if (ScoreTable::save_entries(path.c_str(), &entry, 1, 200, saved, &reason,
                                          k.helper ? ScoreFile::Files::INSTALLED : ScoreFile::Files::ANY_PLAYER, &id))
                 return 1;
             return reason == "the score file is on a read-only file system" ? 0 : (fprintf(stderr, "%s\n", reason.c_str()), 2);
@@ -936,3 +936,44 @@ TEST_F(ScoreSavingTest, GameKilledWhileSavingLeavesAWholeTable)
 }
 
 } // namespace
+
+// A result kept for a later run is entered once: by the next run that starts, or by a game
+// of the player that is running meanwhile (its next save), but not by both. Here the game
+// running meanwhile finds that another run took its kept result and entered it.
+TEST_F(ScoreSavingTest, AKeptResultIsEnteredOnceWhicheverRunOfThePlayerSavesIt)
+{
+    const std::string waiting = std::string(getenv("XDG_DATA_HOME")) + "/glimpwatch/scores-to-save";
+    std::vector<Entry> t = seed();
+    HighScores::read();
+    chmod(path.c_str(), 0444);   // the table takes no save
+    testing::internal::CaptureStderr();
+    HighScores::insert("Kept", 2, 95);
+    HighScores::write();
+    testing::internal::GetCapturedStderr();
+    std::string kept = read_text(waiting);
+    ASSERT_NE(kept.find(" 2 95 Kept\n"), std::string::npos) << kept;
+    chmod(path.c_str(), 0666);
+
+    // Another run of the player starts: it enters the kept result and empties the file.
+    pid_t other = fork();
+    if (other == 0) {
+        HighScores::reset_for_tests();   // a fresh process
+        HighScores::set_path_for_tests(path.c_str());
+        write_text(waiting, kept, 0600);
+        HighScores::read();
+        _exit(HighScores::write_at_quit() && read_text(waiting).empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // The game that kept it saves again, and quits: the result is in the table once.
+    HighScores::insert("Later", 1, 25);
+    HighScores::write();
+    EXPECT_TRUE(HighScores::write_at_quit());
+    std::vector<Entry> found;
+    ASSERT_TRUE(well_formed(read_text(path), &found)) << read_text(path);
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Entry &e) { return e.name == "Kept"; }), 1);
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Entry &e) { return e.name == "Later"; }), 1);
+    EXPECT_EQ(read_text(waiting), "");
+}

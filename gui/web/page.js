@@ -1436,10 +1436,11 @@ var GlimpwatchPage = (function () {
         program = module;
         var line = commandLine(location.search);
         module.arguments = line.args;
-        module.preRun = [function () {
+        // Added to what the loader runs first (the packed files' loading is there already).
+        module.preRun = [].concat(module.preRun || [], function () {
             addRunDependency('catalogue');
             loadCatalogue(function () { removeRunDependency('catalogue'); });
-        }];
+        });
         module.print = function (text) { console.log(text); };
         module.printErr = function (text) {
             errorLines.push(text);

@@ -204,9 +204,11 @@ expect_owner_mode "$scores" "root:$group 2770"
 for file in "$data_dir/pixmaps/logo.xpm" "$data_dir/sounds/whack.wav" \
     /usr/share/man/man6/glimpwatch.6.gz \
     /usr/share/applications/glimpwatch.desktop /usr/share/icons/hicolor/48x48/apps/glimpwatch.png \
-    /usr/share/metainfo/io.github.glimpwatch.Glimpwatch.metainfo.xml; do
+    /usr/share/metainfo/io.github.glimpwatch.Glimpwatch.metainfo.xml \
+    /usr/share/locale/de/LC_MESSAGES/glimpwatch.mo /usr/share/locale/he/LC_MESSAGES/glimpwatch.mo; do
     expect_owner_mode "$file" "root:root 644"
 done
+grep -q '^Name\[de\]=' /usr/share/applications/glimpwatch.desktop || fail "the packaged desktop entry is not translated"
 [ "$(dpkg-statoverride --list "$helper")" = "root $group 2755 $helper" ] || fail "no statoverride for $helper"
 show_table "$logs/show.out"
 expect_table "$logs/show.out"

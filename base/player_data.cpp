@@ -105,4 +105,8 @@ bool write(const char *name, const std::string &text)
     return false;
 }
 
+// The files are on disk already.
+void load_files() {}
+void keep_files() {}
+
 } // namespace PlayerData

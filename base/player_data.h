@@ -25,4 +25,12 @@ bool read(const char *name, std::string &text);
 // Writes the file (mode 0600), made with its directory on first use and replaced in one step.
 bool write(const char *name, const std::string &text);
 
+// Files that other modules write in dir() themselves (the recorded games): on the desktop
+// they are on disk, and these do nothing. In the browser the directory is one of the
+// page's memory, kept in the site's database: load_files brings back what an earlier visit
+// kept, before anything is read there (it waits for the browser), and keep_files stores
+// what was written or removed since.
+void load_files();
+void keep_files();
+
 } // namespace PlayerData

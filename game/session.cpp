@@ -256,6 +256,25 @@ int read_for_watching(const char *path)
     return command_line.size;
 }
 
+bool watch_recording(const std::string &path, std::string *reason)
+{
+    Recording recording;
+    if (!read_playable(path, recording, reason))
+        return false;
+    if (ticking)
+        pending_watch = path;
+    else
+        watch_file(path, Watch::FROM_TABLE);
+    return true;
+}
+
+std::string recording_path(int choice)
+{
+    if (choice < 0)
+        return Watch::active() && Watch::mode() != Watch::ATTRACT ? Watch::source_path() : Recorder::last_saved();
+    return choice < static_cast<int>(choice_paths.size()) ? choice_paths[static_cast<size_t>(choice)] : std::string();
+}
+
 void watch_what_was_read() { Watch::begin(command_line, Watch::COMMAND_LINE, command_line_path); }
 
 void refresh_table_choices()

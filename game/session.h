@@ -21,5 +21,13 @@ void watch_what_was_read();
 // The High Scores dialog offers the player's own entries that have a recording of this
 // field's size.
 void refresh_table_choices();
+// A recording file the player opened (the page takes one from a file, a drop or a link):
+// watched as one picked in the High Scores dialog, at once or, while a dialog of a tick is
+// up, once that tick is over. False with the reason when it cannot be watched here.
+bool watch_recording(const std::string &path, std::string *reason);
+// The file of the recording offered as the High Scores dialog's choice; for -1 that of the
+// game the End Game dialog is about (the one watched, else the one just played). Empty
+// when there is none.
+std::string recording_path(int choice);
 
 } // namespace Session

@@ -90,6 +90,7 @@ void begin(const Recording &r, int m, const std::string &from)
 
 bool active() { return active_; }
 int mode() { return mode_; }
+const std::string &source_path() { return source; }
 
 void tick()
 {

@@ -20,6 +20,8 @@ enum Mode {
 void begin(const Recording &recording, int mode, const std::string &source);
 bool active();
 int mode();
+// Where the recording watched was read from.
+const std::string &source_path();
 // A timer expiry: the next tick of the recording.
 void tick();
 // A Key while watching: whether it was taken. In ATTRACT mode every key ends the watch.

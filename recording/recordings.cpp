@@ -164,6 +164,7 @@ bool rewrite(const std::string &path, const Recording &recording, std::string *r
         remove(temp.c_str());
         return failed(reason, path, error);
     }
+    PlayerData::keep_files();
     return true;
 }
 
@@ -183,8 +184,10 @@ void prune()
     for (const Found &f : found)
         if (own_name(f.name))
             own.push_back(&f);
-    if (static_cast<int>(own.size()) <= KEEP_LAST)
+    if (static_cast<int>(own.size()) <= KEEP_LAST) {
+        PlayerData::keep_files();
         return;
+    }
     std::vector<bool> keep(own.size(), false);
     for (std::size_t i = 0; i < own.size() && static_cast<int>(i) < KEEP_LAST; i++)
         keep[i] = true;
@@ -201,6 +204,7 @@ void prune()
     for (std::size_t i = 0; i < own.size(); i++)
         if (!keep[i])
             remove(own[i]->file.path.c_str());
+    PlayerData::keep_files();
 }
 
 bool read(const char *path, Recording &recording, std::string *reason)

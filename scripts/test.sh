@@ -188,7 +188,8 @@ fuzz() {
 # The game as a web page, built with Debian's emscripten: the in-process suites of the rules
 # and the drawing run under node against the core as the browser runs it, and the page is
 # played in a headless Chromium (tests/web/*_test.js; their captures go to
-# build-web-test/captures), in the environment scripts/emscripten_env.sh sets.
+# build-web-test/captures), in the environment scripts/emscripten_env.sh sets. The desktop
+# program replays what the page recorded, and the page what the desktop did.
 # The page first, so that the browser plays it while the suites compile.
 . scripts/emscripten_env.sh
 build_web_page() {
@@ -199,6 +200,7 @@ build_web_page() {
 web_page() {
     local passed failed
     GLIMPWATCH_SITE=$root/build-web-test/site GLIMPWATCH_CAPTURES=$root/build-web-test/captures \
+        GLIMPWATCH_DESKTOP=$root/build-test/glimpwatch \
         node --test --test-reporter=tap tests/web/*_test.js >"$logs/$current.browser" 2>&1 || true
     cat "$logs/$current.browser"
     passed=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$logs/$current.browser")
@@ -302,7 +304,7 @@ else
     stage build-asan spare -- build_asan
     stage unit-asan first build-asan -- unit_asan
     stage build-web-page spare +build-asan -- build_web_page
-    stage web-page first build-web-page -- web_page
+    stage web-page first build-web-page build -- web_page
     stage build-fuzz spare +build-web-page -- build_fuzz
     stage fuzz first build-fuzz -- fuzz
     stage build-web-unit spare +build-fuzz build-web-page -- build_web_unit

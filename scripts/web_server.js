@@ -14,8 +14,9 @@ const TYPES = {
     '.css': 'text/css; charset=utf-8',
     '.wasm': 'application/wasm',
     '.data': 'application/octet-stream',
-    '.wav': 'audio/wav',
+    '.opus': 'audio/ogg',
     '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
 };
 
 // Resolves with the server and its address once it listens; port 0 takes a free one.

@@ -3,7 +3,8 @@
 
 #include <string>
 
-// The effects, one file each (sounds/<name>.wav); SOUND_COUNT is their number.
+// The effects, one file each (sounds/<name>.wav; the web page's copies sounds/<name>.opus);
+// SOUND_COUNT is their number.
 enum {
     SOUND_WHACK = 0,        // one Glimp killed by a press
     SOUND_WHACK_MANY = 1,   // several killed by one press

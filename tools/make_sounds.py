@@ -1,13 +1,16 @@
 #!/usr/bin/python3
-# Synthesises every Glimpwatch sound effect into sounds/*.wav.
+# Synthesises every Glimpwatch sound effect into sounds/*.wav, for the desktop program, and
+# encodes each into sounds/*.opus (Ogg Opus), the web page's much smaller copy.
 #
-# Run from anywhere with Debian's python (it has python3-numpy):
+# Run from anywhere with Debian's python (it has python3-numpy) and opusenc (opus-tools;
+# scripts/deps.sh sounds installs both):
 #     /usr/bin/python3 tools/make_sounds.py [output directory, sounds/ by default]
 # Nothing is recorded: every sound is made from the few voices below, all tuned to one
 # scale and finished the same way (a soft low-pass, a short room, fades at both ends),
 # so that the set sounds like one instrument. The output is deterministic.
 
 import os
+import subprocess
 import sys
 import wave
 
@@ -239,6 +242,15 @@ def write_wav(path, samples):
         w.writeframes(pcm.tobytes())
 
 
+# The page's copies: Opus at 32 kbit/s keeps these short effects clean at a seventh of the
+# WAV's size. A fixed stream serial number and no padding make the same bytes every time.
+OPUS_OPTIONS = ['--quiet', '--bitrate', '32', '--comp', '10', '--serial', '1977', '--padding', '0']
+
+
+def write_opus(wav_path, path):
+    subprocess.run(['opusenc'] + OPUS_OPTIONS + [wav_path, path], check=True)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else SOUNDS
     os.makedirs(out, exist_ok=True)
@@ -246,6 +258,7 @@ def main():
         samples = make()
         path = os.path.join(out, name + '.wav')
         write_wav(path, samples)
+        write_opus(path, os.path.join(out, name + '.opus'))
         print('%-12s %5.2f s  peak %.2f' % (name, len(samples) / RATE, np.max(np.abs(samples))))
 
 

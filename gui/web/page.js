@@ -864,7 +864,7 @@ var GlimpwatchPage = (function () {
         HEAP32[at + 1] = top;
         HEAP32[at + 2] = right - left;
         HEAP32[at + 3] = bottom - top;
-        textCopy = newCanvas(Math.max(1, (right - left) * scale), Math.max(1, (bottom - top) * scale));
+        textCopy = textCanvas(Math.max(1, (right - left) * scale), Math.max(1, (bottom - top) * scale));
         var context = textCopy.getContext('2d');
         context.font = statusFont();
         context.fillStyle = '#000000';
@@ -874,6 +874,21 @@ var GlimpwatchPage = (function () {
         textCopy.top = top;
         // The canvas is a picture to assistive technology; the status line is its text.
         $('status').textContent = text;
+    }
+
+    // The status line's canvas, kept from one text to the next: a canvas made anew for every
+    // text (at level 40 nearly every tick) costs the browser more than the text's drawing.
+    var textCanvasKept = null;
+
+    function textCanvas(width, height) {
+        var canvas = textCanvasKept = textCanvasKept || newCanvas(1, 1);
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+        } else {
+            canvas.getContext('2d').clearRect(0, 0, width, height);
+        }
+        return canvas;
     }
 
     function drawText(x, y) {
@@ -1366,8 +1381,8 @@ var GlimpwatchPage = (function () {
 
     var sound = { wanted: false, names: [], files: null, context: null, buffers: [], started: [], playing: [] };
 
-    // Sound turned on: the files are fetched at once; the browser lets the page play them
-    // once the player has touched it.
+    // Sound turned on. The browser lets the page play sound only once the player has
+    // touched it: the files are fetched then, not while the page loads.
     function soundOn(on, names) {
         sound.wanted = on;
         sound.names = names;
@@ -1376,19 +1391,17 @@ var GlimpwatchPage = (function () {
             sound.playing = [];
             return;
         }
-        if (!sound.files) {
-            sound.files = Promise.all(names.map(function (name) {
-                return fetch('sounds/' + name + '.wav')
-                    .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
-                    .catch(function () { return null; });
-            }));
-        }
         startSound();
     }
 
     function startSound() {
         if (!sound.wanted || sound.context || !userActed || typeof AudioContext === 'undefined')
             return;
+        sound.files = Promise.all(sound.names.map(function (name) {
+            return fetch('sounds/' + name + '.opus')
+                .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+                .catch(function () { return null; });
+        }));
         sound.context = new AudioContext();
         sound.files.then(function (files) {
             var skipped = [];
@@ -1428,6 +1441,312 @@ var GlimpwatchPage = (function () {
         source.start();
     }
 
+    // ---------------------------------------------------------------- recorded games shared
+
+    // A recorded game goes from one player to another as its file, opened here (a file
+    // chooser in the High Scores dialog, or a file dropped on the page) or saved from here
+    // ("Save recording..."), or as a link that carries the file itself, compressed, in the
+    // address's fragment (#replay=...), which the browser never sends to a server. The link
+    // names the field's size the game was played on, so the page opens with that field.
+    var REPLAY_FRAGMENT = '#replay=';
+    var OPENED_DIR = '/opened';           // the page's files of the recordings opened
+    var MAX_RECORDING_BYTES = 64 << 20;   // RECORDING_MAX_BYTES (recording.h): no larger file is read
+    var sharing = { highScores: -1, opened: 0, noticeTimer: null };
+
+    function toBase64Url(bytes) {
+        var text = '';
+        for (var i = 0; i < bytes.length; i += 0x8000)
+            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    }
+
+    function fromBase64Url(text) {
+        var plain = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+        var bytes = new Uint8Array(plain.length);
+        for (var i = 0; i < plain.length; i++)
+            bytes[i] = plain.charCodeAt(i);
+        return bytes;
+    }
+
+    // The bytes through a compression stream of the browser, and back.
+    function throughStream(bytes, stream) {
+        return new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer()
+            .then(function (buffer) { return new Uint8Array(buffer); });
+    }
+
+    // The field size a recording's text names, or 0.
+    function recordedSize(text) {
+        var match = /^size (\d+)$/m.exec(text);
+        return match ? Number(match[1]) : 0;
+    }
+
+    // The address that plays the recording: this page's, with its field size and the
+    // recording compressed in the fragment.
+    function linkFor(text) {
+        return throughStream(new TextEncoder().encode(text), new CompressionStream('deflate-raw'))
+            .then(function (bytes) {
+                return location.origin + location.pathname + '?size=' + recordedSize(text) +
+                    REPLAY_FRAGMENT + toBase64Url(bytes);
+            });
+    }
+
+    // A short line over the page that says what came of the player's doing, for a while.
+    function notice(line) {
+        var box = $('share-notice');
+        if (!box) {
+            box = document.createElement('p');
+            box.id = 'share-notice';
+            box.className = 'share-notice';
+            box.setAttribute('role', 'status');
+            document.body.appendChild(box);
+        }
+        box.textContent = line;
+        box.hidden = false;
+        // A popover shows above a modal dialog too.
+        var popover = typeof box.showPopover === 'function';
+        if (popover) {
+            box.popover = 'manual';
+            if (!box.matches(':popover-open'))
+                box.showPopover();
+        }
+        clearTimeout(sharing.noticeTimer);
+        sharing.noticeTimer = setTimeout(function () {
+            if (popover && box.matches(':popover-open'))
+                box.hidePopover();
+            box.hidden = true;
+        }, 6000);
+    }
+
+    // The text of the recording the program names (Session::recording_path): a choice of
+    // the High Scores dialog, or -1 for the game the End Game dialog is about; null if none.
+    function recordingOf(choice) {
+        var path = UTF8ToString(call('recording_path', choice) || 0);
+        if (!path)
+            return null;
+        try {
+            return { name: path.slice(path.lastIndexOf('/') + 1), text: FS.readFile(path, { encoding: 'utf8' }) };
+        } catch (e) {
+            return null;
+        }
+    }
+
+    // Copy link: the address goes to the clipboard, and shows in a box beside the button,
+    // selected, for a browser that does not let the page write the clipboard.
+    function copyLink(choice, bar) {
+        var recording = recordingOf(choice);
+        if (!recording) {
+            notice('This game has no recording to share.');
+            return;
+        }
+        linkFor(recording.text).then(function (link) {
+            var box = bar.querySelector('.share-link');
+            box.value = link;
+            box.hidden = false;
+            box.select();
+            var copied = navigator.clipboard && navigator.clipboard.writeText
+                ? navigator.clipboard.writeText(link) : Promise.reject(new Error('no clipboard'));
+            return copied.then(function () { notice('Link copied: opened anywhere, it plays this game.'); },
+                function () { notice('Copy the selected link: opened anywhere, it plays this game.'); });
+        }, function (e) { notice('No link can be made here: ' + e.message); });
+    }
+
+    // Save recording...: the file, downloaded under its own name.
+    function saveRecording(choice) {
+        var recording = recordingOf(choice);
+        if (!recording) {
+            notice('This game has no recording to save.');
+            return;
+        }
+        var link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([recording.text], { type: 'text/plain' }));
+        link.download = recording.name;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    }
+
+    // Plays the recording's text: on this field at once (the dialog it came from closes,
+    // as a choice of the table does), or, recorded on another field, in this page loaded
+    // again with that field.
+    function watchText(text, name, fromDialog) {
+        var recorded = recordedSize(text);
+        if (recorded && recorded !== size) {
+            linkFor(text).then(function (link) { location.assign(link); },
+                function (e) { notice('This recording needs a field of ' + recorded + ' pixels: ' + e.message); });
+            return;
+        }
+        try {
+            FS.mkdirTree(OPENED_DIR);
+            sharing.opened++;
+            var path = OPENED_DIR + '/' + sharing.opened + '-' + name.replace(/[^\w.-]/g, '_');
+            FS.writeFile(path, text);
+        } catch (e) {
+            notice('The recording cannot be opened: ' + e);
+            return;
+        }
+        var named = cString(path);
+        var problem = call('watch_recording', named.block);
+        if (!ended)
+            program._free(named.block);
+        if (problem) {
+            notice(name + ': ' + UTF8ToString(problem));
+            return;
+        }
+        if (fromDialog)
+            dismiss(fromDialog);
+    }
+
+    function watchFile(file, fromDialog) {
+        if (file.size > MAX_RECORDING_BYTES) {
+            notice(file.name + ': too large for a recording');
+            return;
+        }
+        file.text().then(function (text) { watchText(text, file.name, fromDialog); },
+            function () { notice(file.name + ': cannot be read'); });
+    }
+
+    // The link's recording, once the program runs; the fragment then goes, so that a reload
+    // brings the page, not the game again.
+    function watchLinked() {
+        if (location.hash.indexOf(REPLAY_FRAGMENT) !== 0 || ended)
+            return;
+        var data = location.hash.slice(REPLAY_FRAGMENT.length);
+        history.replaceState(null, '', location.pathname + location.search);
+        var bytes;
+        try {
+            bytes = fromBase64Url(data);
+        } catch (e) {
+            notice('The link holds no recording.');
+            return;
+        }
+        throughStream(bytes, new DecompressionStream('deflate-raw')).then(function (plain) {
+            watchText(new TextDecoder().decode(plain), 'linked.replay', null);
+        }, function () { notice('The link holds no recording, or a damaged one.'); });
+    }
+
+    function shareButton(label, action) {
+        var button = document.createElement('button');
+        button.type = 'button';
+        button.className = 'share-button';
+        button.textContent = label;
+        button.addEventListener('click', action);
+        return button;
+    }
+
+    // The row of a dialog that shares a recording, above its buttons.
+    function shareBar(dialog, parts) {
+        var bar = document.createElement('div');
+        bar.className = 'share-bar';
+        parts.forEach(function (part) { bar.appendChild(part); });
+        var box = document.createElement('input');
+        box.type = 'text';
+        box.readOnly = true;
+        box.className = 'share-link';
+        box.setAttribute('aria-label', 'Link to the game');
+        box.hidden = true;
+        bar.appendChild(box);
+        // The next time the dialog may be about another game.
+        dialog.element.addEventListener('close', function () {
+            box.hidden = true;
+            box.value = '';
+        });
+        dialog.element.insertBefore(bar, dialog.element.querySelector('.dialog-buttons'));
+        return bar;
+    }
+
+    // The program names its End Game and High Scores dialogs: the first shares the game it
+    // is about, the second the games it offers to watch again, and opens a recording file.
+    function shareRecordings(endGame, highScores) {
+        sharing.highScores = highScores;
+        var end = dialogs[endGame];
+        if (end) {
+            var endBar = shareBar(end, [
+                shareButton('Copy link', function () { copyLink(-1, endBar); }),
+                shareButton('Save recording...', function () { saveRecording(-1); })
+            ]);
+        }
+        var table = dialogs[highScores];
+        if (table) {
+            var pick = document.createElement('select');
+            pick.className = 'share-pick';
+            pick.setAttribute('aria-label', 'Game to share');
+            var chooser = document.createElement('input');
+            chooser.type = 'file';
+            chooser.accept = '.replay,text/plain';
+            chooser.hidden = true;
+            chooser.addEventListener('change', function () {
+                if (chooser.files.length)
+                    watchFile(chooser.files[0], table);
+                chooser.value = '';
+            });
+            var share = document.createElement('span');
+            share.className = 'share-choices';
+            var caption = document.createElement('span');
+            caption.textContent = 'Share:';
+            share.appendChild(caption);
+            share.appendChild(pick);
+            var tableBar = shareBar(table, [share]);
+            share.appendChild(shareButton('Copy link', function () { copyLink(Number(pick.value), tableBar); }));
+            share.appendChild(shareButton('Save recording...', function () { saveRecording(Number(pick.value)); }));
+            tableBar.appendChild(shareButton('Open recording...', function () { chooser.click(); }));
+            tableBar.appendChild(chooser);
+            table.share = { pick: pick, choices: share };
+            shareChoices(highScores, []);
+        }
+        // A recording file dropped anywhere on the page, while no dialog is up.
+        addEventListener('dragover', function (event) {
+            if (event.dataTransfer && Array.prototype.indexOf.call(event.dataTransfer.types, 'Files') >= 0)
+                event.preventDefault();
+        });
+        addEventListener('drop', function (event) {
+            var files = event.dataTransfer ? event.dataTransfer.files : null;
+            if (!files || !files.length)
+                return;
+            event.preventDefault();
+            if (topDialog())
+                notice('Close the dialog first, then drop the recording again.');
+            else
+                watchFile(files[0], null);
+        });
+        addEventListener('hashchange', watchLinked);
+    }
+
+    // The High Scores dialog's games to watch again are the ones it shares.
+    function shareChoices(id, labels) {
+        var dialog = dialogs[id];
+        if (id !== sharing.highScores || !dialog || !dialog.share)
+            return;
+        var pick = dialog.share.pick;
+        pick.textContent = '';
+        labels.forEach(function (label, index) {
+            var option = document.createElement('option');
+            option.value = String(index);
+            option.textContent = label;
+            pick.appendChild(option);
+        });
+        dialog.share.choices.hidden = labels.length === 0;
+        dialog.element.querySelectorAll('.share-link').forEach(function (box) { box.hidden = true; });
+    }
+
+    function setChoicesAndShares(id, caption, labels) {
+        setChoices(id, caption, labels);
+        shareChoices(id, labels);
+    }
+
+    // ---------------------------------------------------------------- offline
+
+    // Once the game shows, the service worker (service_worker.js, which the build writes)
+    // keeps the site's files, so that from the next visit on the page loads and plays with
+    // no network. A browser allows one only in a secure context (https, or this machine).
+    function keepForOffline() {
+        if (!('serviceWorker' in navigator) || !window.isSecureContext)
+            return;
+        navigator.serviceWorker.register('service_worker.js').catch(function (e) {
+            console.warn('the page is not kept for use offline: ' + e);
+        });
+    }
+
     // ---------------------------------------------------------------- the loader
 
     // Hands the page the loader's Module: the command line, the program's standard error,
@@ -1454,6 +1773,11 @@ var GlimpwatchPage = (function () {
             errorLines.push(String(what));
             programEnded(1);
         };
+        // Once the program runs: a link's recording plays, and the site is kept for offline.
+        module.postRun = [function () {
+            setTimeout(watchLinked, 0);
+            setTimeout(keepForOffline, 0);
+        }];
         if (line.problem) {
             module.noInitialRun = true;
             errorLines.push(line.problem);
@@ -1489,7 +1813,8 @@ var GlimpwatchPage = (function () {
         showPaused: showPaused,
         nothingKept: nothingKept,
         startTimer: startTimer,
-        setChoices: setChoices,
+        setChoices: setChoicesAndShares,
+        shareRecordings: shareRecordings,
         setTable: setTable,
         stopTimer: stopTimer,
         buildDialog: buildDialog,

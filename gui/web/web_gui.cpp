@@ -8,7 +8,8 @@
 // game's stack to the browser and winds it up again once the dialog goes. Meanwhile the
 // page goes on running (the timer, the pointer, the dialog's own buttons), as a toolkit's
 // nested loop does; the game shows dialogs only from its tick, which is never entered
-// twice, so one wait at a time is all there is.
+// twice, so one wait at a time is all there is. Only the calls on the way from the page to
+// such a wait can unwind (gui/web/asyncify_add.json lists them; CMakeLists.txt says why).
 #include "gui/web/web_private.h"
 
 #include "base/support.h"
@@ -75,6 +76,8 @@ EM_JS(void, page_set_table, (int id, const char *above, const char *cells, int c
     GlimpwatchPage.setTable(id, UTF8ToString(above), count ? UTF8ToString(cells).split("\n") : [], columns,
                             UTF8ToString(below));
 });
+EM_JS(void, page_share_recordings, (int end_game, int high_scores),
+      { GlimpwatchPage.shareRecordings(end_game, high_scores); });
 EM_JS(int, page_show_dialog, (int id), { return GlimpwatchPage.showDialog(id) ? 1 : 0; });
 EM_ASYNC_JS(void, page_wait_for_dialog, (int id), { await GlimpwatchPage.dismissed(id); });
 
@@ -193,6 +196,8 @@ void build_dialogs(Image *logo, Image *icon, Image *about)
                           layout.main_button, layout.cancel, align.empty() ? nullptr : align.c_str(),
                           Gui::entry_text(id), Gui::ENTRY_CHARS);
     }
+    // The page shares the recordings of the games these two are about.
+    page_share_recordings(DIALOG_END_GAME, DIALOG_HIGH_SCORES);
     dialogs_built = true;
 }
 

@@ -1,7 +1,8 @@
-// WebPlayer: the page (gui/web/page.js) plays the effects with Web Audio, from the same
-// files as the desktop (sounds/<name>.wav beside the page). It fetches them when sound is
-// first turned on, and a browser lets a page make sound only once the player has touched
-// it: effects asked for before that are skipped.
+// WebPlayer: the page (gui/web/page.js) plays the effects with Web Audio, from the Ogg
+// Opus copies of the desktop's files (sounds/<name>.opus beside the page). A browser lets a
+// page make sound only once the player has touched it, so the page fetches them at the
+// first touch or key with sound on, never before the game shows: effects asked for before
+// that are skipped.
 #include "sound/web/web_player.h"
 
 #include <emscripten.h>

@@ -1,14 +1,20 @@
 #!/bin/bash
-# Builds the Debian package and checks it with lintian, installs it, and then, as two
-# unprivileged users: plays the installed game under Xvfb and enters scores that persist,
-# tries to change the shared table without the helper, hands the installed helper bad
-# input and closed descriptors, stops one user's helper at every moment of a save while the
-# other saves, and saves through it from many processes at once and while being killed. The
-# package is purged at the end and the two users removed: the machine is left as it was.
+# Builds the Debian packages with one dpkg-buildpackage and checks each with lintian, and the
+# package of the previous layout (the game in one package) from git. Installs that one, then
+# upgrades it to the GTK 3 program, adds the GTK 2 one, switches between them, removes one
+# while the other stays, and purges all; then installs the GTK 2 program alone and purges it.
+# At each step it checks which program the command glimpwatch and the menu's entry start
+# (update-alternatives), the files and the modes, and that the high-score table is kept. With
+# each program, two unprivileged users play a game under Xvfb and enter scores through the
+# score helper; with the first, they also try to change the shared table without the helper,
+# hand the installed helper bad input and closed descriptors, stop one user's helper at every
+# moment of a save while the other saves, and save through it from many processes at once and
+# while being killed. The two users are removed at the end: the machine is left as it was.
 #
 # usage: scripts/with_xvfb.sh -s 1024x768 package_test.sh SOURCE_DIR WORK_DIR
-# Needs root (it installs a package and adds users); exits 77 (skipped) without it, or
-# when the machine holds the package or its files already.
+# Needs root (it installs packages and adds users); exits 77 (skipped) without it, or when the
+# machine holds one of the packages or their files already. SOURCE_DIR must be a git checkout
+# that has the previous layout's commit.
 set -eu
 . "$(dirname "$0")/common.sh"
 
@@ -18,18 +24,31 @@ mkdir -p "$2"
 work=$(cd "$2" && pwd)
 logs=$work/logs
 
-package=glimpwatch
+# The packages built from debian/, and the programs: "toolkit:package", the first one the
+# command glimpwatch when both are installed.
+packages=(glimpwatch glimpwatch-gtk2 glimpwatch-common glimpwatch-data)
+programs=(gtk3:glimpwatch gtk2:glimpwatch-gtk2)
+# The last commit whose package held the whole game in one package, glimpwatch 1.0: the test
+# upgrades from it.
+previous_layout=b3d8f40
 # The package's places and group, as debian/rules gives them to the build and the
 # maintainer scripts.
 debian_path() { sed -n "s/^$1 *= *//p" "$source_dir/debian/paths.mk"; }
-program=$(debian_path bindir)/glimpwatch
+bindir=$(debian_path bindir)
+command=$bindir/glimpwatch
 data_dir=$(debian_path data_dir)
 helper=$(debian_path score_helper)
 table=$(debian_path score_file)
 group=$(debian_path score_group)
 scores=$(dirname "$table")
 table_name=$(basename "$table")
+# What update-alternatives makes the chosen program's: the command, its manual page and the
+# menu's entry.
+man_page=/usr/share/man/man6/glimpwatch.6.gz
+desktop_entry=/usr/share/applications/glimpwatch.desktop
 users=(glimpwatch-test1 glimpwatch-test2)
+# Untouched at this level, the Glimps come in such numbers that a game is lost in about 15 s.
+play_level=50
 
 skip() {
     echo "SKIP: $*"
@@ -37,79 +56,14 @@ skip() {
 }
 
 [ "$(id -u)" -eq 0 ] || skip "not root: installing the package needs root"
-for tool in dpkg-buildpackage lintian xdotool xwininfo setpriv useradd userdel prlimit flock strace; do
+for tool in dpkg-buildpackage lintian apt-get git xdotool xwininfo setpriv useradd userdel prlimit flock strace; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh test installs it)"
 done
+git -C "$source_dir" cat-file -e "$previous_layout^{commit}" 2>/dev/null ||
+    fail "the checkout lacks commit $previous_layout, whose package the test upgrades from (a shallow clone?)"
 
-# One package test at a time on a machine: they would install the same package.
-exec 9>/run/lock/glimpwatch-package-test.lock
-flock 9
 
-if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed\|unpacked\|config-files'; then
-    skip "the $package package is on this machine already"
-fi
-[ ! -e "$scores" ] || skip "$scores exists already"
-for user in "${users[@]}"; do
-    ! getent passwd "$user" >/dev/null || skip "the user $user exists already"
-    ! getent group "$user" >/dev/null || skip "the group $user exists already"
-done
-
-# What the test changes and must put back: the statoverrides, /var/games, the account
-# files (and the backups that useradd and userdel leave of them).
-account_files=(/etc/passwd /etc/group /etc/shadow /etc/gshadow /etc/subuid /etc/subgid)
-machine_state() {
-    dpkg-statoverride --list | sort
-    ls -A /var/games 2>&1
-    for file in "${account_files[@]}"; do
-        [ -e "$file" ] && md5sum "$file"
-    done
-    true
-}
-rm -rf "$work/before" "$logs"
-mkdir -p "$work/before" "$logs"
-for file in "${account_files[@]}"; do
-    [ -e "$file-" ] && cp -p "$file-" "$work/before/"
-done
-state_before=$(machine_state)
-
-installed=""
-users_made=()
-homes=""
-play_dir=""
-mounted=""
-stopped_pids=""
-
-cleanup() {
-    local status=$?
-    stop_game
-    for pid in $stopped_pids; do
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    for mount_point in $mounted; do
-        umount "$mount_point" || true
-    done
-    if [ -n "$installed" ]; then
-        dpkg --purge "$package" >>"$logs/purge.log" 2>&1 || echo "cannot purge $package (log: $logs/purge.log)" >&2
-    fi
-    for user in "${users_made[@]}"; do
-        userdel "$user" 2>>"$logs/userdel.log" || echo "cannot remove the user $user" >&2
-    done
-    for file in "${account_files[@]}"; do
-        local name
-        name=$(basename "$file")
-        if [ -e "$work/before/$name-" ]; then
-            cp -p "$work/before/$name-" "$file-"
-        fi
-    done
-    [ -z "$homes" ] || rm -rf "$homes"
-    [ -z "$play_dir" ] || rm -rf "$play_dir"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# dpkg takes its lock at once or fails; another install may be running.
+# dpkg and apt take their lock at once or fail; another install may be running.
 dpkg_retry() {
     local attempt
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
@@ -121,6 +75,12 @@ dpkg_retry() {
     done
     tail -n 30 "$logs/dpkg.log" >&2
     fail "command failed: $* (log: $logs/dpkg.log)"
+}
+# .deb files installed as apt installs them from an archive: the steps ordered by the
+# packages' relations, an earlier version upgraded.
+apt_install() {
+    installed=yes
+    dpkg_retry apt-get install --yes --no-install-recommends -o Dpkg::Use-Pty=0 "$@"
 }
 
 # Owner, group and mode as "root:games 2770".
@@ -157,20 +117,65 @@ expect_one_version() {
 }
 
 # ----------------------------------------------------------------------------- build
-step "build the package with dpkg-buildpackage"
+rm -rf "$logs"
+mkdir -p "$logs"
+# Each package is built in the same directory: with ccache, the second build finds the
+# objects of what the two share, and compiles only what changed (the GTK 3 program).
 src=$work/src/glimpwatch
-rm -rf "$work/src" "$work/stage"
-mkdir -p "$src"
-# The checkout without its build trees and git's own files.
-tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude=./tests/artifacts -cf - . | tar -C "$src" -xf -
-build_start=$(date +%s)
-(cd "$src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
-    >"$logs/dpkg-buildpackage.log" 2>&1 || {
-    tail -n 40 "$logs/dpkg-buildpackage.log" >&2
-    fail "dpkg-buildpackage failed (log: $logs/dpkg-buildpackage.log)"
+compiler_path=$PATH
+if command -v ccache >/dev/null && [ -d /usr/lib/ccache ]; then
+    compiler_path=/usr/lib/ccache:$PATH
+fi
+# build_package LOG BUILD_OPTIONS COMMAND...: the source tree that COMMAND writes as a tar
+# stream, built into .deb files in $work/src.
+build_package() {
+    local log=$1 options=$2 start
+    shift 2
+    rm -rf "$work/src"
+    mkdir -p "$src"
+    "$@" | tar -C "$src" -xf -
+    start=$(date +%s)
+    (cd "$src" && PATH=$compiler_path DEB_BUILD_OPTIONS="nocheck noautodbgsym $options parallel=$(nproc)" \
+        dpkg-buildpackage -us -uc -b) >"$log" 2>&1 || {
+        tail -n 40 "$log" >&2
+        fail "dpkg-buildpackage failed (log: $log)"
+    }
+    echo "built $(cd "$work/src" && echo *.deb) in $(($(date +%s) - start)) s"
 }
-deb=$(ls "$work"/src/${package}_*_"$(dpkg --print-architecture)".deb)
-echo "built $(basename "$deb") in $(($(date +%s) - build_start)) s"
+
+step "build the package of the previous layout, commit $previous_layout"
+# Never installed but to be upgraded: its programs need not be stripped.
+build_package "$logs/dpkg-buildpackage-previous.log" nostrip git -C "$source_dir" archive "$previous_layout"
+rm -rf "$work/previous"
+mkdir -p "$work/previous"
+mv "$work"/src/*.deb "$work/previous/"
+previous_deb=$(ls "$work"/previous/glimpwatch_*.deb)
+
+step "build the packages with dpkg-buildpackage"
+# The checkout without its build trees and git's own files.
+build_package "$logs/dpkg-buildpackage.log" "" \
+    tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude=./tests/artifacts -cf - .
+arch=$(dpkg --print-architecture)
+deb_of() {
+    local deb
+    for deb in "$work"/src/"$1"_*_"$arch".deb "$work"/src/"$1"_*_all.deb; do
+        [ ! -e "$deb" ] || { echo "$deb"; return 0; }
+    done
+    return 1
+}
+debs=()
+for package in "${packages[@]}"; do
+    deb=$(deb_of "$package") || fail "no .deb of $package"
+    debs+=("$deb")
+done
+program_deb() { deb_of "$(package_of "$1")"; }
+package_of() {
+    local program
+    for program in "${programs[@]}"; do
+        [ "${program%%:*}" != "$1" ] || { echo "${program#*:}"; return; }
+    done
+    fail "no package of the $1 program"
+}
 
 step "the same build installed by cmake --install, the score directory made by the install"
 # Configured again with the install making the score directory: nothing is compiled again.
@@ -183,36 +188,229 @@ expect_owner_mode "$stage$scores" "root:$group 2770"
 [ -z "$(ls -A "$stage$scores")" ] || fail "the install made files in the score directory: $(ls -A "$stage$scores")"
 rm -rf "$stage"
 
-step "lintian: no errors, no warnings"
-if ! lintian --fail-on error,warning --display-info "$deb" >"$logs/lintian.log" 2>&1; then
+step "lintian on every package: no errors, no warnings"
+if ! lintian --fail-on error,warning --display-info "${debs[@]}" >"$logs/lintian.log" 2>&1; then
     cat "$logs/lintian.log" >&2
     fail "lintian reports errors or warnings"
 fi
 grep -v 'running with root privileges' "$logs/lintian.log" || true
 grep -q '^[EW]: ' "$logs/lintian.log" && fail "lintian reports errors or warnings"
-echo "lintian: clean ($(grep -c '^[IPX]: ' "$logs/lintian.log" || true) informational tags)"
+echo "lintian: ${#debs[@]} packages clean ($(grep -c '^[IPX]: ' "$logs/lintian.log" || true) informational tags)"
 
-# ----------------------------------------------------------------------------- install
-step "install the package"
-installed=yes
-dpkg_retry dpkg -i "$deb"
-expect_owner_mode "$program" "root:root 755"
-expect_owner_mode "$helper" "root:$group 2755"
-# Closed to the players: the table's versions belong to whoever saved them.
-expect_owner_mode "$scores" "root:$group 2770"
-[ -z "$(ls -A "$scores")" ] || fail "the package made files in the score directory: $(ls -A "$scores")"
-for file in "$data_dir/pixmaps/logo.xpm" "$data_dir/sounds/whack.wav" \
-    /usr/share/man/man6/glimpwatch.6.gz \
-    /usr/share/applications/glimpwatch.desktop /usr/share/icons/hicolor/48x48/apps/glimpwatch.png \
-    /usr/share/metainfo/io.github.glimpwatch.Glimpwatch.metainfo.xml \
-    /usr/share/locale/de/LC_MESSAGES/glimpwatch.mo /usr/share/locale/he/LC_MESSAGES/glimpwatch.mo; do
-    expect_owner_mode "$file" "root:root 644"
+# ----------------------------------------------------------------------------- the machine
+# Only one package test at a time installs packages on a machine: they would install the same
+# ones. Their builds, above, may run side by side.
+exec 9>/run/lock/glimpwatch-package-test.lock
+flock 9
+
+for package in "${packages[@]}"; do
+    if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed\|unpacked\|config-files'; then
+        skip "the $package package is on this machine already"
+    fi
 done
-grep -q '^Name\[de\]=' /usr/share/applications/glimpwatch.desktop || fail "the packaged desktop entry is not translated"
-[ "$(dpkg-statoverride --list "$helper")" = "root $group 2755 $helper" ] || fail "no statoverride for $helper"
-show_table "$logs/show.out"
-expect_table "$logs/show.out"
+[ ! -e "$scores" ] || skip "$scores exists already"
+! update-alternatives --query glimpwatch >/dev/null 2>&1 || skip "the alternatives for glimpwatch exist already"
+for user in "${users[@]}"; do
+    ! getent passwd "$user" >/dev/null || skip "the user $user exists already"
+    ! getent group "$user" >/dev/null || skip "the group $user exists already"
+done
 
+# What the test changes and must put back: the statoverrides, the alternatives, /var/games,
+# the account files (and the backups that useradd and userdel leave of them).
+account_files=(/etc/passwd /etc/group /etc/shadow /etc/gshadow /etc/subuid /etc/subgid)
+machine_state() {
+    dpkg-statoverride --list | sort
+    ls -A /etc/alternatives /var/lib/dpkg/alternatives 2>&1 | grep glimpwatch || true
+    ls -A /var/games 2>&1
+    for file in "${account_files[@]}"; do
+        [ -e "$file" ] && md5sum "$file"
+    done
+    true
+}
+rm -rf "$work/before"
+mkdir -p "$work/before"
+for file in "${account_files[@]}"; do
+    [ -e "$file-" ] && cp -p "$file-" "$work/before/"
+done
+state_before=$(machine_state)
+
+installed=""
+users_made=()
+homes=""
+play_dir=""
+mounted=""
+stopped_pids=""
+
+cleanup() {
+    local status=$?
+    stop_game
+    for pid in $stopped_pids; do
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    for mount_point in $mounted; do
+        umount "$mount_point" || true
+    done
+    if [ -n "$installed" ]; then
+        dpkg --purge "${packages[@]}" >>"$logs/purge.log" 2>&1 ||
+            echo "cannot purge ${packages[*]} (log: $logs/purge.log)" >&2
+    fi
+    for user in "${users_made[@]}"; do
+        userdel "$user" 2>>"$logs/userdel.log" || echo "cannot remove the user $user" >&2
+    done
+    for file in "${account_files[@]}"; do
+        local name
+        name=$(basename "$file")
+        if [ -e "$work/before/$name-" ]; then
+            cp -p "$work/before/$name-" "$file-"
+        fi
+    done
+    [ -z "$homes" ] || rm -rf "$homes"
+    [ -z "$play_dir" ] || rm -rf "$play_dir"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# ----------------------------------------------------------------------------- checks
+# The machine with the programs given (toolkits) installed, the first of them the one that
+# update-alternatives chose: the shared packages set up once, each program and nothing of
+# another, and the command, manual page and menu entry those of the chosen one.
+expect_installed() {
+    local chosen=$1 program toolkit package status want got
+    shift
+    expect_owner_mode "$helper" "root:$group 2755"
+    # Closed to the players: the table's versions belong to whoever saved them.
+    expect_owner_mode "$scores" "root:$group 2770"
+    for path in "$helper" "$scores"; do
+        [ "$(dpkg-statoverride --list "$path" | wc -l)" -eq 1 ] || fail "no statoverride, or several, for $path"
+    done
+    [ "$(dpkg-statoverride --list "$helper")" = "root $group 2755 $helper" ] || fail "the statoverride of $helper changed"
+    for file in "$data_dir/pixmaps/logo.xpm" "$data_dir/sounds/whack.wav" "$data_dir/replays/demo.replay" \
+        /usr/share/icons/hicolor/48x48/apps/glimpwatch.png \
+        /usr/share/metainfo/io.github.glimpwatch.Glimpwatch.metainfo.xml \
+        /usr/share/locale/de/LC_MESSAGES/glimpwatch.mo /usr/share/locale/he/LC_MESSAGES/glimpwatch.mo; do
+        expect_owner_mode "$file" "root:root 644"
+    done
+    want=""
+    for program in "${programs[@]}"; do
+        toolkit=${program%%:*}
+        package=${program#*:}
+        status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+        if printf ' %s ' "$@" | grep -q " $toolkit "; then
+            [ "$status" = "ii " ] || fail "$package is not installed: '$status'"
+            expect_owner_mode "$bindir/glimpwatch-$toolkit" "root:root 755"
+            expect_owner_mode "/usr/share/man/man6/glimpwatch-$toolkit.6.gz" "root:root 644"
+            want="$want$bindir/glimpwatch-$toolkit"$'\n'
+        else
+            case $status in "" | "un " | "pn ") ;; *) fail "$package is there: '$status'" ;; esac
+            [ ! -e "$bindir/glimpwatch-$toolkit" ] || fail "$bindir/glimpwatch-$toolkit is left"
+        fi
+    done
+    update-alternatives --query glimpwatch >"$work/alternatives" || fail "no alternatives for glimpwatch"
+    got=$(sed -n 's/^Alternative: //p' "$work/alternatives" | sort)
+    [ "$got" = "$(printf '%s' "$want" | sort)" ] || fail "the alternatives are: $got"
+    grep -qx "Value: $bindir/glimpwatch-$chosen" "$work/alternatives" ||
+        fail "glimpwatch is not the $chosen program: $(cat "$work/alternatives")"
+    [ "$(readlink -f "$command")" = "$bindir/glimpwatch-$chosen" ] || fail "$command is not the $chosen program"
+    [ "$(readlink -f "$man_page")" = "/usr/share/man/man6/glimpwatch-$chosen.6.gz" ] ||
+        fail "$man_page is not the $chosen program's"
+    [ -f "$(readlink -f "$desktop_entry")" ] || fail "no menu entry at $desktop_entry"
+    grep -qx "Exec=glimpwatch" "$desktop_entry" || fail "the menu's entry does not start glimpwatch"
+    grep -q '^Name\[de\]=' "$desktop_entry" || fail "the menu's entry is not translated"
+    echo "installed: $*; glimpwatch is $(readlink -f "$command")"
+}
+
+# The machine without any of the packages: no file, link, alternative or statoverride left.
+expect_none() {
+    local package status toolkit
+    for package in "${packages[@]}"; do
+        status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+        case $status in "" | "un " | "pn ") ;; *) fail "$package is left: '$status'" ;; esac
+    done
+    for path in "$command" "$man_page" "$desktop_entry" "$scores" "$helper" "$(dirname "$helper")" "$data_dir" \
+        /etc/alternatives/glimpwatch /etc/alternatives/glimpwatch.6.gz /etc/alternatives/glimpwatch.desktop \
+        /var/lib/dpkg/alternatives/glimpwatch /usr/share/metainfo/io.github.glimpwatch.Glimpwatch.metainfo.xml; do
+        [ ! -e "$path" ] && [ ! -L "$path" ] || fail "the purge left $path"
+    done
+    for program in "${programs[@]}"; do
+        toolkit=${program%%:*}
+        for path in "$bindir/glimpwatch-$toolkit" "$data_dir-$toolkit"; do
+            [ ! -e "$path" ] || fail "the purge left $path"
+        done
+    done
+    ! dpkg-statoverride --list | grep -q glimpwatch || fail "the purge left a statoverride"
+}
+
+# A package operation that keeps the shared table as it was.
+keeping_table() {
+    show_table "$work/table.before"
+    "$@"
+    show_table "$work/table.after"
+    cmp -s "$work/table.after" "$work/table.before" || fail "the table changed with: $*"
+}
+
+# ----------------------------------------------------------------------------- play
+# The command that the menu's entry runs: its Exec line, found in the PATH of a Debian session.
+menu_command() {
+    PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games command -v "$(sed -n 's/^Exec=//p' "$desktop_entry")"
+}
+# Starts the game from the menu's entry, and checks which program runs.
+start_from_menu() {
+    local toolkit=$1 run=$2 exe
+    shift 2
+    game_program=$(menu_command) || fail "the menu's entry names no command: $(grep '^Exec=' "$desktop_entry")"
+    start_game "$run" "$@"
+    exe=$(readlink "/proc/$game_pid/exe")
+    [ "$exe" = "$bindir/glimpwatch-$toolkit" ] || fail "the menu's entry started $exe, not the $toolkit program"
+}
+
+play_dir=$(mktemp -d "${TMPDIR:-/tmp}/glimpwatch-play.XXXXXX")
+chmod 0755 "$play_dir"
+# Each user plays a game with the program the menu starts (toolkit), and enters a name (the
+# two names given): the scores are saved through the helper. The table they play into is an
+# earlier install's, written by root, and grown past the size of any table by someone who
+# could write it: its entries are kept, and the first save puts a table of the right size in
+# its place.
+play_games() {
+    local toolkit=$1
+    shift
+    local names=("$@") i
+    rm -f "$table" "$table".*
+    seed_table "$table"
+    head -c 100000 /dev/zero | tr '\0' x >>"$table"
+    for i in 0 1; do
+        user=${users[$i]}
+        as_player=(setpriv --reuid="$user" --regid="$user" --init-groups --)
+        play_home=$homes/$user
+        check_display "$user"
+        start_from_menu "$toolkit" "play-$toolkit-$user" -l "$play_level"
+        hover_field
+        wait_for 150 "end of the game" visible "End Game"
+        keys_to "End Game" key Return
+        keys_to "Enter Name" key ctrl+a BackSpace
+        keys_to "Enter Name" type --delay 20 "${names[$i]}"
+        keys_to "Enter Name" key Return
+        keys_to "View High Scores" key Return
+        quit_game "play-$toolkit-$user"
+    done
+    as_player=()
+    show_table "$work/shown"
+    expect_table "$work/shown" "Keeper 7 900" "${names[0]} $play_level 0" "${names[1]} $play_level 0" \
+        "Anonymous 0 -1" "Anonymous 0 -1" "Anonymous 0 -1" "Anonymous 0 -1" \
+        "Anonymous 0 -1" "Anonymous 0 -1" "Anonymous 0 -1"
+    expect_owner_mode "$scores" "root:$group 2770"
+    expect_one_version
+    newest=$(newest_version) || fail "no table in $scores"
+    # The newest version is the second player's own file, readable by the group alone; they
+    # cannot reach it.
+    [ "$(stat -c '%U:%G %a' "$newest")" = "${users[1]}:$group 440" ] ||
+        fail "the newest version is $(stat -c '%U:%G %a' "$newest")"
+    [ "$(stat -c %s "$newest")" -lt 1000 ] || fail "the grown table was kept: $(stat -c %s "$newest") bytes"
+    echo "$toolkit program: ${names[*]} played and are in the table"
+}
+
+# ----------------------------------------------------------------------------- previous layout
 step "two unprivileged users"
 homes=$(mktemp -d "${TMPDIR:-/tmp}/glimpwatch-homes.XXXXXX")
 chmod 0755 "$homes"
@@ -228,46 +426,32 @@ as_user() {
     setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"
 }
 
-# ----------------------------------------------------------------------------- play
-step "each user plays a game and enters a score that persists"
-play_dir=$(mktemp -d "${TMPDIR:-/tmp}/glimpwatch-play.XXXXXX")
-chmod 0755 "$play_dir"
-game_program=$program
-# The table of an earlier install, written by root, and grown past the size of any table by
-# someone who could write it: its entries are kept, and the first save puts a table of the
-# right size in its place.
-seed_table "$table"
-head -c 100000 /dev/zero | tr '\0' x >>"$table"
-names=(Alice Bob)
-for i in 0 1; do
-    user=${users[$i]}
-    as_player=(setpriv --reuid="$user" --regid="$user" --init-groups --)
-    play_home=$homes/$user
-    check_display "$user"
-    start_game "play-$user" -l 1
-    hover_field
-    # Untouched, the Glimps infect every computer of level 1 in about half a minute.
-    wait_for 150 "end of the game" visible "End Game"
-    keys_to "End Game" key Return
-    keys_to "Enter Name" key ctrl+a BackSpace
-    keys_to "Enter Name" type --delay 20 "${names[$i]}"
-    keys_to "Enter Name" key Return
-    keys_to "View High Scores" key Return
-    quit_game "play-$user"
-done
-as_player=()
-show_table "$work/shown"
-expect_table "$work/shown" "Keeper 7 900" "Alice 1 0" "Bob 1 0" \
-    "Anonymous 0 -1" "Anonymous 0 -1" "Anonymous 0 -1" "Anonymous 0 -1" \
-    "Anonymous 0 -1" "Anonymous 0 -1" "Anonymous 0 -1"
-expect_owner_mode "$scores" "root:$group 2770"
-expect_one_version
-newest=$(newest_version) || fail "no table in $scores"
-# The newest version is Bob's own file, readable by the group alone; he cannot reach it.
-[ "$(stat -c '%U:%G %a' "$newest")" = "${users[1]}:$group 440" ] ||
-    fail "the newest version is $(stat -c '%U:%G %a' "$newest")"
-[ "$(stat -c %s "$newest")" -lt 1000 ] || fail "the grown table was kept: $(stat -c %s "$newest") bytes"
+step "the previous layout installed, a score saved through its helper"
+installed=yes
+dpkg_retry dpkg -i "$previous_deb"
+as_user "${users[0]}" "$helper" --add Pioneer 4 4444 </dev/null >/dev/null || fail "the previous helper saves nothing"
 
+step "upgraded to the GTK 3 program: the table and the overrides kept, nothing of the old package left"
+keeping_table apt_install "$(program_deb gtk3)" "$(deb_of glimpwatch-common)" "$(deb_of glimpwatch-data)"
+expect_installed gtk3 gtk3
+grep -q '^Pioneer  *4 4444$' "$work/table.after" || fail "the upgrade lost the table"
+# Each file of the previous package now belongs to one of the new ones, or is a link that
+# update-alternatives made, or is gone.
+dpkg-deb -c "$previous_deb" | awk '{ print $6 }' | sed -e 's|^\./|/|' -e '/\/$/d' | sort >"$work/previous.list"
+dpkg -L glimpwatch glimpwatch-common glimpwatch-data | sort -u >"$work/owned.list"
+comm -23 "$work/previous.list" "$work/owned.list" >"$work/not-owned.list"
+while read -r path; do
+    case $path in
+        "$command" | "$man_page" | "$desktop_entry") [ -L "$path" ] || fail "$path is not a link" ;;
+        *) [ ! -e "$path" ] || fail "the upgrade left $path" ;;
+    esac
+done <"$work/not-owned.list"
+
+# ----------------------------------------------------------------------------- GTK 3
+step "with the GTK 3 program, from the menu, each user plays a game and enters a score that persists"
+play_games gtk3 Alice Bob
+
+# ----------------------------------------------------------------------------- the installed helper
 step "writing the table around the helper is refused"
 cp -p "$newest" "$work/table.before"
 for user in "${users[@]}"; do
@@ -400,7 +584,7 @@ expect_one_version
 # ----------------------------------------------------------------------------- scores
 # The helper's contents, names, killed helpers and a result kept at quit: package_scores.sh.
 . "$(dirname "$0")/package_scores.sh"
-scores_kept_at_quit "$program" "$helper" "$scores" "${users[0]}" "$homes/${users[0]}" "$work"
+scores_kept_at_quit "$command" "$helper" "$scores" "${users[0]}" "$homes/${users[0]}" "$work"
 scores_names "$helper" "${users[1]}"
 scores_killed_helpers "$helper" "$scores" "${users[0]}" "${users[1]}"
 scores_helper_symbols "$obj" "$work/src" "$helper" "$work"
@@ -553,20 +737,52 @@ head -n 1 "$work/shown" | grep -q '^After  *3 300000$' || fail "the save after t
 expect_one_version
 echo "40 helpers killed while saving: every table whole"
 
-# ----------------------------------------------------------------------------- upgrade, purge
-step "reinstalling keeps the table; purging removes it"
-show_table "$work/table.before"
-dpkg_retry dpkg -i "$deb"
-show_table "$work/shown"
-cmp -s "$work/shown" "$work/table.before" || fail "reinstalling the package changed the table"
-expect_owner_mode "$helper" "root:$group 2755"
-expect_owner_mode "$scores" "root:$group 2770"
-dpkg_retry dpkg --purge "$package"
-installed=""
-for path in "$scores" "$program" "$helper" "$data_dir"; do
-    [ ! -e "$path" ] || fail "the purge left $path"
+# ----------------------------------------------------------------------------- GTK 2 beside it
+step "the GTK 2 program installed beside it: GTK 3 stays the command, unless the administrator chooses"
+keeping_table apt_install "$(program_deb gtk2)"
+expect_installed gtk3 gtk3 gtk2
+# The administrator's choice, and back to the automatic one.
+for toolkit in gtk2 gtk3; do
+    update-alternatives --set glimpwatch "$bindir/glimpwatch-$toolkit" >>"$logs/dpkg.log" 2>&1
+    expect_installed "$toolkit" gtk3 gtk2
+    user=${users[0]}
+    as_player=(setpriv --reuid="$user" --regid="$user" --init-groups --)
+    play_home=$homes/$user
+    start_from_menu "$toolkit" "chosen-$toolkit"
+    quit_game "chosen-$toolkit"
+    as_player=()
 done
-dpkg-statoverride --list | grep -q glimpwatch && fail "the purge left a statoverride"
+update-alternatives --auto glimpwatch >>"$logs/dpkg.log" 2>&1
+expect_installed gtk3 gtk3 gtk2
+
+step "the GTK 3 program removed: the GTK 2 one becomes the command"
+keeping_table dpkg_retry dpkg --remove "$(package_of gtk3)"
+expect_installed gtk2 gtk2
+
+step "with the GTK 2 program, from the menu, each user plays a game and enters a score that persists"
+play_games gtk2 Carol Dave
+
+step "the GTK 3 program back, the GTK 2 one purged: the shared packages set up once still"
+keeping_table apt_install "$(program_deb gtk3)"
+expect_installed gtk3 gtk3 gtk2
+keeping_table dpkg_retry dpkg --purge "$(package_of gtk2)"
+expect_installed gtk3 gtk3
+keeping_table dpkg_retry dpkg --purge "$(package_of gtk3)"
+[ -d "$scores" ] && [ ! -e "$command" ] && [ ! -L "$command" ] || fail "with no program, the table or the command is wrong"
+
+step "purging the shared packages removes the table, the overrides, and everything else"
+dpkg_retry dpkg --purge glimpwatch-common glimpwatch-data
+expect_none
+
+step "the GTK 2 program installed alone, then purged"
+apt_install "$(program_deb gtk2)" "$(deb_of glimpwatch-common)" "$(deb_of glimpwatch-data)"
+expect_installed gtk2 gtk2
+[ -z "$(ls -A "$scores")" ] || fail "the packages made files in the score directory: $(ls -A "$scores")"
+show_table "$work/shown"
+expect_table "$work/shown"
+dpkg_retry dpkg --purge "$(package_of gtk2)" glimpwatch-common glimpwatch-data
+installed=""
+expect_none
 
 for user in "${users_made[@]}"; do
     userdel "$user" 2>>"$logs/userdel.log" || fail "cannot remove the user $user"

@@ -1535,7 +1535,7 @@ var GlimpwatchPage = (function () {
     function copyLink(choice, bar) {
         var recording = recordingOf(choice);
         if (!recording) {
-            notice('This game has no recording to share.');
+            notice(_('This game has no recording to share.'));
             return;
         }
         linkFor(recording.text).then(function (link) {
@@ -1545,16 +1545,16 @@ var GlimpwatchPage = (function () {
             box.select();
             var copied = navigator.clipboard && navigator.clipboard.writeText
                 ? navigator.clipboard.writeText(link) : Promise.reject(new Error('no clipboard'));
-            return copied.then(function () { notice('Link copied: opened anywhere, it plays this game.'); },
-                function () { notice('Copy the selected link: opened anywhere, it plays this game.'); });
-        }, function (e) { notice('No link can be made here: ' + e.message); });
+            return copied.then(function () { notice(_('Link copied: opened anywhere, it plays this game.')); },
+                function () { notice(_('Copy the selected link: opened anywhere, it plays this game.')); });
+        }, function (e) { notice(_('No link can be made here: %s').replace('%s', e.message)); });
     }
 
     // Save recording...: the file, downloaded under its own name.
     function saveRecording(choice) {
         var recording = recordingOf(choice);
         if (!recording) {
-            notice('This game has no recording to save.');
+            notice(_('This game has no recording to save.'));
             return;
         }
         var link = document.createElement('a');
@@ -1573,7 +1573,7 @@ var GlimpwatchPage = (function () {
         var recorded = recordedSize(text);
         if (recorded && recorded !== size) {
             linkFor(text).then(function (link) { location.assign(link); },
-                function (e) { notice('This recording needs a field of ' + recorded + ' pixels: ' + e.message); });
+                function (e) { notice(_('This recording needs a field of %d pixels: %s').replace('%d', recorded).replace('%s', e.message)); });
             return;
         }
         try {
@@ -1582,7 +1582,7 @@ var GlimpwatchPage = (function () {
             var path = OPENED_DIR + '/' + sharing.opened + '-' + name.replace(/[^\w.-]/g, '_');
             FS.writeFile(path, text);
         } catch (e) {
-            notice('The recording cannot be opened: ' + e);
+            notice(_('The recording cannot be opened: %s').replace('%s', e));
             return;
         }
         var named = cString(path);
@@ -1617,12 +1617,12 @@ var GlimpwatchPage = (function () {
         try {
             bytes = fromBase64Url(data);
         } catch (e) {
-            notice('The link holds no recording.');
+            notice(_('The link holds no recording.'));
             return;
         }
         throughStream(bytes, new DecompressionStream('deflate-raw')).then(function (plain) {
             watchText(new TextDecoder().decode(plain), 'linked.replay', null);
-        }, function () { notice('The link holds no recording, or a damaged one.'); });
+        }, function () { notice(_('The link holds no recording, or a damaged one.')); });
     }
 
     function shareButton(label, action) {
@@ -1643,7 +1643,7 @@ var GlimpwatchPage = (function () {
         box.type = 'text';
         box.readOnly = true;
         box.className = 'share-link';
-        box.setAttribute('aria-label', 'Link to the game');
+        box.setAttribute('aria-label', _('Link to the game'));
         box.hidden = true;
         bar.appendChild(box);
         // The next time the dialog may be about another game.
@@ -1662,15 +1662,15 @@ var GlimpwatchPage = (function () {
         var end = dialogs[endGame];
         if (end) {
             var endBar = shareBar(end, [
-                shareButton('Copy link', function () { copyLink(-1, endBar); }),
-                shareButton('Save recording...', function () { saveRecording(-1); })
+                shareButton(_('Copy link'), function () { copyLink(-1, endBar); }),
+                shareButton(_('Save recording...'), function () { saveRecording(-1); })
             ]);
         }
         var table = dialogs[highScores];
         if (table) {
             var pick = document.createElement('select');
             pick.className = 'share-pick';
-            pick.setAttribute('aria-label', 'Game to share');
+            pick.setAttribute('aria-label', _('Game to share'));
             var chooser = document.createElement('input');
             chooser.type = 'file';
             chooser.accept = '.replay,text/plain';
@@ -1683,13 +1683,13 @@ var GlimpwatchPage = (function () {
             var share = document.createElement('span');
             share.className = 'share-choices';
             var caption = document.createElement('span');
-            caption.textContent = 'Share:';
+            caption.textContent = _('Share:');
             share.appendChild(caption);
             share.appendChild(pick);
             var tableBar = shareBar(table, [share]);
-            share.appendChild(shareButton('Copy link', function () { copyLink(Number(pick.value), tableBar); }));
-            share.appendChild(shareButton('Save recording...', function () { saveRecording(Number(pick.value)); }));
-            tableBar.appendChild(shareButton('Open recording...', function () { chooser.click(); }));
+            share.appendChild(shareButton(_('Copy link'), function () { copyLink(Number(pick.value), tableBar); }));
+            share.appendChild(shareButton(_('Save recording...'), function () { saveRecording(Number(pick.value)); }));
+            tableBar.appendChild(shareButton(_('Open recording...'), function () { chooser.click(); }));
             tableBar.appendChild(chooser);
             table.share = { pick: pick, choices: share };
             shareChoices(highScores, []);
@@ -1705,7 +1705,7 @@ var GlimpwatchPage = (function () {
                 return;
             event.preventDefault();
             if (topDialog())
-                notice('Close the dialog first, then drop the recording again.');
+                notice(_('Close the dialog first, then drop the recording again.'));
             else
                 watchFile(files[0], null);
         });

@@ -13,6 +13,16 @@ if ! diff -u po/glimpwatch.pot "$tmp/glimpwatch.pot" >"$tmp/diff"; then
     head -n 40 "$tmp/diff"
     status=1
 fi
+# Texts handed straight to what shows them, unmarked: a word written into a label, a button,
+# a notice or the field without _(). (Names of things stay as they are: they are not words.)
+unmarked=$(grep -nE '(gtk_[a-z_]*new_with_label|gtk_label_new|gtk_label_set_text|Gui::label_field|Gui::text|Gui::set_dialog_text)\([^")]*"[A-Za-z]' \
+               gui/*.cpp gui/gtk_common/*.cpp gui/gtk/*.cpp gui/gtk3/*.cpp game/*.cpp scores/*.cpp 2>/dev/null
+           grep -nE "(textContent = |notice\(|shareButton\(|showMessage\(\[|label: )'[A-Za-z]" gui/web/page.js)
+if [ -n "$unmarked" ]; then
+    echo "texts a player sees that are not marked for translation:"
+    echo "$unmarked"
+    status=1
+fi
 for lang in $(sed 's/#.*//' po/LINGUAS); do
     if ! stats=$(LC_ALL=C msgfmt --check --statistics -o /dev/null "po/$lang.po" 2>&1); then
         echo "po/$lang.po: $stats"

@@ -6,25 +6,19 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { Browser } = require('./browser');
-const field = require('./field');
 const { Game } = require('./game');
-const { serve } = require('../../scripts/web_server');
+const { openSite, closeSite } = require('./site');
 
-const SITE = process.env.GLIMPWATCH_SITE || path.join(field.ROOT, 'build-web', 'site');
-
-let browser, server, site;
+let opened, browser, site;
 
 before(async () => {
-    ({ server, url: site } = await serve(SITE));
-    browser = await Browser.launch();
+    opened = await openSite();
+    ({ browser, url: site } = opened);
 });
 
 after(async () => {
-    await browser.close();
-    server.close();
+    await closeSite(opened);
 });
 
 // A page whose browser prefers the languages given (Accept-Language and navigator.languages).

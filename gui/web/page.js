@@ -39,8 +39,18 @@ var GlimpwatchPage = (function () {
     // the site is built): each English text, or its context, EOT and the English text, to its
     // translation. Empty for English. The program looks its texts up here too (translation).
     var catalogue = {};
+    // A text's key in the catalogue: FNV-1a of its UTF-8 bytes in eight hex digits, as
+    // tools/mo_to_json.py writes it (the English stays out of every language's file).
+    function textHash(text) {
+        var h = 0x811c9dc5;
+        new TextEncoder().encode(text).forEach(function (byte) {
+            h = Math.imul(h ^ byte, 0x01000193) >>> 0;
+        });
+        return ('0000000' + h.toString(16)).slice(-8);
+    }
     function translation(key) {
-        return Object.prototype.hasOwnProperty.call(catalogue, key) ? catalogue[key] : null;
+        var h = textHash(key);
+        return Object.prototype.hasOwnProperty.call(catalogue, h) ? catalogue[h] : null;
     }
     function _(english) { return translation(english) || english; }
     function N_(english) { return english; }

@@ -7,10 +7,14 @@ cd "$(dirname "$0")/.."
 out=${1:-po/glimpwatch.pot}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-git ls-files 'base/*.cpp' 'base/*.h' 'field/*.cpp' 'field/*.h' 'game/*.cpp' 'game/*.h' 'gui/*.cpp' 'gui/*.h' \
-    'scores/*.cpp' 'scores/*.h' 'sound/*.cpp' 'sound/*.h' 2>/dev/null | LC_ALL=C sort >"$tmp/sources" ||
-    find base field game gui scores sound -name '*.cpp' -o -name '*.h' | LC_ALL=C sort >"$tmp/sources"
-common="--force-po --from-code=UTF-8 --add-comments=Translators: --sort-by-file --no-wrap --package-name=glimpwatch
+# The program's sources (outside a git checkout, every source file below those folders).
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files 'base/*.cpp' 'base/*.h' 'field/*.cpp' 'field/*.h' 'game/*.cpp' 'game/*.h' 'gui/*.cpp' 'gui/*.h' \
+        'scores/*.cpp' 'scores/*.h' 'sound/*.cpp' 'sound/*.h'
+else
+    find base field game gui scores sound \( -name '*.cpp' -o -name '*.h' \)
+fi | LC_ALL=C sort >"$tmp/sources"
+common="--force-po --from-code=UTF-8 --add-comments=Translators: --sort-by-file --add-location=file --no-wrap --package-name=glimpwatch
     --msgid-bugs-address=https://github.com/glimpwatch/glimpwatch/issues"
 # shellcheck disable=SC2086
 xgettext $common -L C++ -k_ -kN_ -kC_:1c,2 -kNC_:1c,2 -f "$tmp/sources" -o "$tmp/program.pot"
@@ -21,6 +25,6 @@ xgettext $common -L Desktop data/glimpwatch.desktop -o "$tmp/desktop.pot"
 # shellcheck disable=SC2086
 xgettext $common --its=/usr/share/gettext/its/metainfo.its data/io.github.glimpwatch.Glimpwatch.metainfo.xml.in \
     -o "$tmp/metainfo.pot"
-msgcat --no-wrap --sort-by-file "$tmp/program.pot" "$tmp/page.pot" "$tmp/desktop.pot" "$tmp/metainfo.pot" |
+msgcat --no-wrap --sort-by-file --add-location=file "$tmp/program.pot" "$tmp/page.pot" "$tmp/desktop.pot" "$tmp/metainfo.pot" |
     sed -e '/^"POT-Creation-Date:/d' \
         -e 's/^"Content-Type: text\/plain; charset=CHARSET\\n"$/"Content-Type: text\/plain; charset=UTF-8\\n"/' >"$out"

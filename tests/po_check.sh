@@ -8,7 +8,10 @@ status=0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 po/make_pot.sh "$tmp/glimpwatch.pot"
-if ! diff -u po/glimpwatch.pot "$tmp/glimpwatch.pot" >"$tmp/diff"; then
+# Where a text is (its file) does not count, only the texts, their contexts and notes.
+grep -v '^#:' po/glimpwatch.pot >"$tmp/committed.pot"
+grep -v '^#:' "$tmp/glimpwatch.pot" >"$tmp/sources.pot"
+if ! diff -u "$tmp/committed.pot" "$tmp/sources.pot" >"$tmp/diff"; then
     echo "po/glimpwatch.pot is not up to date with the sources: run po/update.sh"
     head -n 40 "$tmp/diff"
     status=1

@@ -7,6 +7,7 @@
 #include "scores/high_scores_testing.h"
 #include "scores/player_name.h"
 #include "scores/score_file.h"
+#include "scores/score_table.h"
 #include "scores/shared_table.h"
 
 #include <algorithm>
@@ -424,7 +425,8 @@ TextTable dialog_table()
     // Translators: the headings of the high-score table's columns.
     t.cells = {C_("high scores", "Name"), C_("high scores", "Level"), C_("high scores", "Score")};
     for (const HighScoreEntry &e : table) {
-        t.cells.push_back(PlayerName::clean(e.name));
+        std::string name = PlayerName::clean(e.name);
+        t.cells.push_back(name == ScoreTable::ANONYMOUS ? C_("high scores", ScoreTable::ANONYMOUS) : name);
         t.cells.push_back(std::to_string(e.level));
         t.cells.push_back(std::to_string(e.score));
     }

@@ -21,6 +21,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Ctrl+N with the pointer on the menu bar, OK clicked, and the pointer back on the menu bar
+// before the dialog has gone: the new game starts with its player away. Without a window
+// manager the keys go to the window under the pointer. A click that a busy toolkit lost is
+// made again while the dialog is still there.
+void new_game_with_the_pointer_on_the_menu_bar(Game &game)
+{
+    Rect w = game.window_area();
+    move_pointer(w.x + w.w - 20, w.y + game.menu_bar_height() / 2);
+    tap_key_with_control(XK_n);
+    WindowId dialog = game.wait_for_dialog();
+    ASSERT_NE(dialog, 0u) << "Ctrl+N opened no dialog";
+    bool gone = false;
+    for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+        if (!window_viewable(dialog))
+            break;
+        ASSERT_TRUE(game.click_dialog_button(dialog, 0)) << "no OK button found";
+        move_pointer(w.x + w.w - 20, w.y + game.menu_bar_height() / 2);
+        gone = game.wait_dialog_gone(dialog, 8000);
+    }
+    ASSERT_TRUE(gone || game.wait_dialog_gone(dialog)) << "OK did not confirm New Game";
+}
+
 // ---------------------------------------------------------------- the paused field
 
 TEST(PausedField, PointerOffTheFieldShowsTheFrameDimmedWithWhyAndItComesBackUnchanged)
@@ -98,23 +120,8 @@ TEST(PausedField, GameStartedWithThePointerAwayWaitsDimmedUntilThePointerComesOn
         ASSERT_TRUE(game.ok()) << game.error();
         if (c.new_game_from_keyboard) {
             ASSERT_TRUE(wait_until([&] { return shows_logo(game.capture_canvas()); }, UI_TIMEOUT_MS, 50));
-            // Without a window manager the keys go to the window under the pointer.
-            Rect w = game.window_area();
-            move_pointer(w.x + w.w - 20, w.y + game.menu_bar_height() / 2);
-            tap_key_with_control(XK_n);
-            WindowId dialog = game.wait_for_dialog();
-            ASSERT_NE(dialog, 0u) << "Ctrl+N opened no dialog";
-            // OK clicked, and the pointer back on the menu bar before the dialog has gone. A
-            // click that a busy toolkit lost is made again while the dialog is still there.
-            bool gone = false;
-            for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
-                if (!window_viewable(dialog))
-                    break;
-                ASSERT_TRUE(game.click_dialog_button(dialog, 0)) << "no OK button found";
-                move_pointer(w.x + w.w - 20, w.y + game.menu_bar_height() / 2);
-                gone = game.wait_dialog_gone(dialog, 8000);
-            }
-            ASSERT_TRUE(gone || game.wait_dialog_gone(dialog)) << "OK did not confirm New Game";
+            new_game_with_the_pointer_on_the_menu_bar(game);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
         }
         Capture waiting;
         ASSERT_TRUE(wait_until([&] { return shows_paused_view(waiting = game.capture_canvas()); },
@@ -150,20 +157,8 @@ TEST(PausedField, NewGameStartedPausedShowsItsOwnFieldDimmedNeverTheGameBefore)
     game.move_to_canvas(200, 200);
     ASSERT_TRUE(wait_until([&] { return status_says(game.capture_canvas(), "Level:3 "); }, UI_TIMEOUT_MS, 50))
         << "the game at level 3 does not play";
-    Rect w = game.window_area();
-    move_pointer(w.x + w.w - 20, w.y + game.menu_bar_height() / 2);
-    tap_key_with_control(XK_n);
-    WindowId dialog = game.wait_for_dialog();
-    ASSERT_NE(dialog, 0u) << "Ctrl+N opened no dialog";
-    bool gone = false;
-    for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
-        if (!window_viewable(dialog))
-            break;
-        ASSERT_TRUE(game.click_dialog_button(dialog, 0)) << "no OK button found";
-        move_pointer(w.x + w.w - 20, w.y + game.menu_bar_height() / 2);
-        gone = game.wait_dialog_gone(dialog, 8000);
-    }
-    ASSERT_TRUE(gone || game.wait_dialog_gone(dialog)) << "OK did not confirm New Game";
+    new_game_with_the_pointer_on_the_menu_bar(game);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     Capture waiting;
     // The dialog's place is painted again a moment after it goes.
     ASSERT_TRUE(wait_until(

@@ -9,26 +9,19 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { Browser, sleep } = require('./browser');
+const { sleep } = require('./browser');
 const field = require('./field');
 const { Game, MAIN_TITLE } = require('./game');
-const { serve } = require('../../scripts/web_server');
-
-const SITE = process.env.GLIMPWATCH_SITE || path.join(field.ROOT, 'build-web', 'site');
+const { openSite, closeSite } = require('./site');
 
 let browser, server, site;
 
 before(async () => {
-    ({ server, url: site } = await serve(SITE));
-    browser = await Browser.launch();
+    ({ server, url: site, browser } = await openSite());
 });
 
-after(async () => {
-    await browser.close();
-    server.close();
-});
+after(() => closeSite({ server, browser }));
 
 // A game in a page of its own; closed after the test body, which gets it.
 async function withGame(query, body, options) {

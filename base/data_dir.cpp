@@ -18,4 +18,6 @@ const char *path()
     return dir;
 }
 
+const char *locale() { return path() == InstallPaths::DATA_DIR ? InstallPaths::LOCALE_DIR : "locale"; }
+
 } // namespace DataDir

@@ -2,6 +2,7 @@
 #include "game/game.h"
 
 #include "base/support.h"
+#include "base/text.h"
 #include "field/bucket.h"
 #include "field/network.h"
 #include "field/swarm.h"
@@ -35,6 +36,15 @@ namespace Game {
 namespace internal {
 
 void add_score(long long points) { score_ = saturate(score_ + points); }
+
+std::string final_line(bool in_players_language)
+{
+    // The English line is also what a recording keeps and a replay is checked against.
+    char line[160];
+    snprintf(line, sizeof line,
+             in_players_language ? _("Final score: %d at level %d") : "Final score: %d at level %d", score_, level_);
+    return line;
+}
 void set_dragged(Glimp *g) { dragged_ = g; }
 PointerCursor *hand_up() { return hand_up_; }
 PointerCursor *hand_down() { return hand_down_; }
@@ -70,7 +80,11 @@ void draw_logo()
 void draw_status_line(int on_field, int reserve, int good, int off, int infected)
 {
     char status[160];
-    snprintf(status, sizeof status, "Glimp:%d/%d  System:%d/%d/%d  Level:%d  Score:%d",
+    // Translators: the status line under the field: Glimps on the field / in reserve,
+    // computers working / off / infected, the level and the score. It must fit the smallest
+    // field (400 pixels, about 64 characters of the fixed font with five-digit numbers, 32
+    // CJK characters): shorten the words rather than let it run off the field.
+    snprintf(status, sizeof status, _("Glimp:%d/%d  System:%d/%d/%d  Level:%d  Score:%d"),
              on_field, reserve, good, off, infected, level_, score_);
     Gui::text(status, 5, saturate(static_cast<long long>(screen_size_) - 5));
 }
@@ -92,7 +106,7 @@ void show_final_result()
 {
     const char *text = Gui::dialog_text(DIALOG_END_GAME);
     std::string message = text ? std::string(text) + "\n\n" : std::string();
-    message += Game::final_line();
+    message += Game::internal::final_line(true);
     Gui::set_dialog_text(DIALOG_END_GAME, message.c_str());
 }
 
@@ -157,7 +171,7 @@ void tick_between_levels()
 {
     Gui::use_cursor(hand_up_);
     char text[64];
-    snprintf(text, sizeof text, "After Level %d:\nScore: %d", level_, score_);
+    snprintf(text, sizeof text, _("After Level %d:\nScore: %d"), level_, score_);
     Gui::set_dialog_text(DIALOG_SCORE, text);
     Gui::show_dialog(DIALOG_SCORE);
     enter_state(PLAYING);
@@ -259,12 +273,7 @@ void add_high_score(const char *name)
     HighScores::write();
 }
 
-std::string final_line()
-{
-    char line[64];
-    snprintf(line, sizeof line, "Final score: %d at level %d", score_, level_);
-    return line;
-}
+std::string final_line() { return internal::final_line(false); }
 
 void show_title()
 {

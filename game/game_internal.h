@@ -1,6 +1,8 @@
 // What the tick (game.cpp) and pointer input (input.cpp) share of the Game module's state.
 #pragma once
 
+#include <string>
+
 struct Glimp;
 struct PointerCursor;
 
@@ -10,6 +12,8 @@ namespace internal {
 // score += points, saturating.
 void add_score(long long points);
 void set_dragged(Glimp *g);
+// How far the game went: "Final score: S at level L", in the player's language or in English.
+std::string final_line(bool in_players_language);
 PointerCursor *hand_up();
 PointerCursor *hand_down();
 // While a distro is dragged in play, the computers that would take it are marked for the

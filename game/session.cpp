@@ -2,6 +2,7 @@
 #include "game/session.h"
 #include "game/session_testing.h"
 
+#include "base/text.h"
 #include "game/game.h"
 #include "game/recorder.h"
 #include "game/replay.h"
@@ -27,7 +28,8 @@ bool quit_tells_waiting = false;    // the Quit Game dialog says that results wa
 
 namespace {
 
-const char WATCH_CAPTION[] = "Watch again:";
+// Translators: the caption of the High Scores dialog's buttons that replay a game.
+const char WATCH_CAPTION[] = N_("Watch again:");
 
 // Reads a whole recording and checks it can be played on this field.
 bool read_playable(const std::string &path, Recording &recording, std::string *reason)
@@ -298,7 +300,7 @@ void refresh_table_choices()
     std::vector<const char *> texts;
     for (const std::string &l : labels)
         texts.push_back(l.c_str());
-    Gui::set_dialog_choices(DIALOG_HIGH_SCORES, WATCH_CAPTION, texts.data(), static_cast<int>(texts.size()));
+    Gui::set_dialog_choices(DIALOG_HIGH_SCORES, _(WATCH_CAPTION), texts.data(), static_cast<int>(texts.size()));
 }
 
 void reset_for_tests()

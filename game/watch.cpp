@@ -2,6 +2,7 @@
 #include "game/watch.h"
 #include "game/session_testing.h"
 
+#include "base/text.h"
 #include "game/game.h"
 #include "game/replay.h"
 #include "gui/gui.h"
@@ -28,18 +29,20 @@ namespace {
 constexpr int FASTEST = 8;
 
 // What the field says it shows while a recording is watched.
-constexpr char REPLAY_LABEL[] = "Replay";
-constexpr char REPLAY_PAUSED_LABEL[] = "Replay paused (Space)";
-constexpr char DEMO_LABEL[] = "Demo: click or press a key to play";
+// Translators: the labels at the top of the field while a recording plays (up to about 50
+// characters); "Replay" is followed by the speed, e.g. "4x".
+constexpr char REPLAY_LABEL[] = N_("Replay");
+constexpr char REPLAY_PAUSED_LABEL[] = N_("Replay paused (Space)");
+constexpr char DEMO_LABEL[] = N_("Demo: click or press a key to play");
 
 // The label over the field: the attract game's, or the replay's speed or pause.
 void show_label()
 {
     std::string label;
     if (active_)
-        label = mode_ == Watch::ATTRACT ? DEMO_LABEL
-                : paused                ? REPLAY_PAUSED_LABEL
-                                        : std::string(REPLAY_LABEL) + " " + std::to_string(speed) + "x";
+        label = mode_ == Watch::ATTRACT ? _(DEMO_LABEL)
+                : paused                ? _(REPLAY_PAUSED_LABEL)
+                                        : std::string(_(REPLAY_LABEL)) + " " + std::to_string(speed) + "x";
     Gui::label_field(label.empty() ? nullptr : label.c_str());
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "base/support.h"
+#include "base/text.h"
 #include "scores/high_scores.h"
 #include "scores/player_name.h"
 #include "sound/sound.h"
@@ -49,21 +50,9 @@ void (*label_changed)() = nullptr;   // the drawing layer, told of a change
 
 namespace {
 
-const char *const MENU_LABELS[DIALOG_COUNT] = {
-    "New Game",
-    "Pause Game",
-    "Warp to level...",
-    "View High Scores",
-    "Quit Game",
-    "Story of Glimpwatch",
-    "Rules",
-    "About Glimpwatch",
-    "Score",
-    "End Game",
-    "Enter Name",
-};
-
-const char STORY_TEXT[] =
+// Translators: the Story and the Rules are broken by hand; keep every line at most 47
+// characters (a CJK character counts as two), so the dialog stays narrower than the field.
+const char STORY_TEXT[] = N_(
     "The Story:\n"
     "\n"
     "Once again the fate of the world rests in\n"
@@ -81,9 +70,10 @@ const char STORY_TEXT[] =
     "\n"
     "As System Administrator/Exterminator, it is\n"
     "your job to keep Glimm from succeeding at\n"
-    "his task.  The whole network counts on you.";
+    "his task.  The whole network counts on you.");
 
-const char RULES_TEXT[] =
+// Translators: the Rules keep their numbered lines lined up with blanks, as in English.
+const char RULES_TEXT[] = N_(
     "The Rules:\n"
     "\n"
     "Glimpwatch was designed and researched at\n"
@@ -104,39 +94,49 @@ const char RULES_TEXT[] =
     "     with bonuses for killing Glimps.\n"
     "\n"
     "You can figure out the rest for yourself.\n"
-    "After all, we had to.";
+    "After all, we had to.");
 
-const char *const DIALOG_TEXTS[DIALOG_COUNT] = {
-    "New Game?",
-    "Game paused.  Press Continue to continue.",
-    "Warp to level?",
-    nullptr,
-    "Quit Game?",
-    STORY_TEXT,
-    RULES_TEXT,
-    nullptr,
-    nullptr,
-    "Module Glimpwatch has caused a segmentation fault\n"
-    "at memory address 097E:F1A0.  Core dumped.\n"
-    "\n"
-    "We apologize for the inconvenience.",
-    "You earned a high score.\nEnter your name:",
+// Every dialog once: its title (for ids 0 to 7 also its menu entry's label), its text (null:
+// the game sets it) and what it is made of. A new dialog is one row here and its texts; the
+// back ends build every dialog from this table (Gui::menu_label, Gui::dialog_text,
+// Gui::dialog_layout), translated as they read it.
+struct DialogRow {
+    const char *title;
+    const char *text;
+    DialogLayout layout;
 };
 
-const DialogLayout DIALOG_LAYOUTS[DIALOG_COUNT] = {
-    /* New Game */ {MESSAGE_DIALOG, NO_PICTURES, "OK", true},
-    /* Pause */ {MESSAGE_DIALOG, ICON_PICTURE, "Continue", false},
-    /* Warp */ {ENTRY_DIALOG, NO_PICTURES, "OK", false},
-    /* High Scores */ {MESSAGE_DIALOG, NO_PICTURES, "OK", false, HighScores::DIALOG_COLUMNS,
-                      {ALIGN_LEFT, ALIGN_RIGHT, ALIGN_RIGHT}},
-    /* Quit */ {MESSAGE_DIALOG, NO_PICTURES, "OK", true},
-    /* Story */ {PICTURE_DIALOG, LOGO_PICTURE, "OK", false},
-    /* Rules */ {PICTURE_DIALOG, LOGO_PICTURE, "OK", false},
-    /* About */ {PICTURE_DIALOG, LOGO_AND_ABOUT_PICTURES, "OK", false},
-    /* Score */ {MESSAGE_DIALOG, NO_PICTURES, "OK", false},
-    /* End Game */ {MESSAGE_DIALOG, NO_PICTURES, "Nuts!", false},
-    /* Enter Name */ {ENTRY_DIALOG, NO_PICTURES, "OK", false},
+const DialogRow DIALOGS[DIALOG_COUNT] = {
+    {N_("New Game"), N_("New Game?"), {MESSAGE_DIALOG, NO_PICTURES, N_("OK"), true}},
+    {N_("Pause Game"),
+     // Translators: "Continue" is the button's label.
+     N_("Game paused.  Press Continue to continue."),
+     {MESSAGE_DIALOG, ICON_PICTURE, N_("Continue"), false}},
+    {N_("Warp to level..."), N_("Warp to level?"), {ENTRY_DIALOG, NO_PICTURES, N_("OK"), false}},
+    {N_("View High Scores"), nullptr,
+     {MESSAGE_DIALOG, NO_PICTURES, N_("OK"), false, HighScores::DIALOG_COLUMNS, {ALIGN_LEFT, ALIGN_RIGHT, ALIGN_RIGHT}}},
+    {N_("Quit Game"), N_("Quit Game?"), {MESSAGE_DIALOG, NO_PICTURES, N_("OK"), true}},
+    {N_("Story of Glimpwatch"), STORY_TEXT, {PICTURE_DIALOG, LOGO_PICTURE, N_("OK"), false}},
+    {N_("Rules"), RULES_TEXT, {PICTURE_DIALOG, LOGO_PICTURE, N_("OK"), false}},
+    {N_("About Glimpwatch"), nullptr, {PICTURE_DIALOG, LOGO_AND_ABOUT_PICTURES, N_("OK"), false}},
+    // Translators: the title of the dialog between two levels.
+    {NC_("dialog title", "Score"), nullptr, {MESSAGE_DIALOG, NO_PICTURES, N_("OK"), false}},
+    {N_("End Game"),
+     // Translators: a mock crash report, the joke of the game's end; "097E:F1A0" stays.
+     N_("Module Glimpwatch has caused a segmentation fault\n"
+        "at memory address 097E:F1A0.  Core dumped.\n"
+        "\n"
+        "We apologize for the inconvenience."),
+     // Translators: the only button of the End Game dialog, a cry of dismay.
+     {MESSAGE_DIALOG, NO_PICTURES, N_("Nuts!"), false}},
+    {N_("Enter Name"), N_("You earned a high score.\nEnter your name:"), {ENTRY_DIALOG, NO_PICTURES, N_("OK"), false}},
 };
+
+// The dialogs' titles and texts in the player's language, as the back ends read them.
+const char *dialog_title(int id)
+{
+    return id == DIALOG_SCORE ? C_("dialog title", DIALOGS[id].title) : _(DIALOGS[id].title);
+}
 
 // The pause and Sound keys are bare letters: dialogs are windows of their own, so a letter
 // typed into a dialog's entry never reaches the main window's shortcuts.
@@ -175,7 +175,7 @@ void show_sound_item(int on)
         active->check_sound_item(on, nullptr);
         return;
     }
-    std::string tip = Gui::NO_SOUND_TIP + trouble;
+    std::string tip = _(Gui::NO_SOUND_TIP) + trouble;
     active->check_sound_item(0, tip.c_str());
 }
 
@@ -238,7 +238,7 @@ const GuiMethods *methods() { return active; }
 void build_main_window(int size)
 {
     for (int i = 0; i < DIALOG_COUNT; i++)
-        menu_labels[i] = MENU_LABELS[i];
+        menu_labels[i] = dialog_title(i);
     active->build_main_window(size);
 }
 
@@ -247,7 +247,7 @@ void prepare_canvas() { active->prepare_canvas(); }
 void build_dialogs(Image *logo, Image *icon, Image *about)
 {
     for (int i = 0; i < DIALOG_COUNT; i++)
-        dialog_texts[i] = DIALOG_TEXTS[i];
+        dialog_texts[i] = _(DIALOGS[i].text);
     active->build_dialogs(logo, icon, about);
 }
 
@@ -267,13 +267,20 @@ const char *dialog_text(int id) { return dialog_texts[id]; }
 
 void set_dialog_table(int id, const TextTable &table)
 {
-    int columns = DIALOG_LAYOUTS[id].table_columns;
+    int columns = DIALOGS[id].layout.table_columns;
     tables[id] = columns > 0 && table.columns == columns ? table : TextTable();
 }
 
 const TextTable &dialog_table(int id) { return tables[id]; }
 const char *menu_label(int id) { return menu_labels[id]; }
-const DialogLayout &dialog_layout(int id) { return DIALOG_LAYOUTS[id]; }
+const DialogLayout &dialog_layout(int id)
+{
+    // The row's layout with its button in the player's language.
+    static DialogLayout shown[DIALOG_COUNT];
+    shown[id] = DIALOGS[id].layout;
+    shown[id].main_button = _(shown[id].main_button);
+    return shown[id];
+}
 
 const MenuKey *menu_keys(int *count)
 {
@@ -366,10 +373,23 @@ const char *field_label(int *baseline)
 
 std::string title_hint()
 {
-    std::string hint = std::string(TITLE_HINT_MENU) + " > " + MENU_LABELS[DIALOG_NEW_GAME];
-    if (!key_labels[DIALOG_NEW_GAME].empty())
-        hint += " (" + key_labels[DIALOG_NEW_GAME] + ")";
-    return hint + " " + TITLE_HINT_END;
+    // The menu's and the entry's labels as the menus show them, and the entry's key.
+    const std::string &key = key_labels[DIALOG_NEW_GAME];
+    std::string hint = key.empty()
+                           // Translators: the title screen's hint under the logo; {menu} and {entry} become
+                           // the Game menu's and its New Game entry's labels. At most about 60 characters.
+                           ? _("{menu} > {entry} to play")
+                           // Translators: the same with {key}, the entry's shortcut (Ctrl+N).
+                           : _("{menu} > {entry} ({key}) to play");
+    auto fill = [&hint](const char *field, const std::string &text) {
+        size_t at = hint.find(field);
+        if (at != std::string::npos)
+            hint.replace(at, strlen(field), text);
+    };
+    fill("{menu}", _(GAME_MENU_LABEL));
+    fill("{entry}", dialog_title(DIALOG_NEW_GAME));
+    fill("{key}", key);
+    return hint;
 }
 
 void menu_key_shown(int id, const char *label) { key_labels[id] = label ? label : ""; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/boxes.h"
+#include "base/text.h"
 #include "base/text_table.h"
 
 #include <string>
@@ -130,15 +131,20 @@ constexpr int ENTRY_CHARS = 20;
 constexpr int SOUND_ITEM = -1;
 constexpr int FULL_SCREEN_ITEM = -2;
 // The Game menu's check entry, after the dialog entries, that turns sound on and off.
-constexpr char SOUND_ITEM_LABEL[] = "Sound";
+constexpr char SOUND_ITEM_LABEL[] = N_("Sound");
+// The two menus of the main window: the Game menu (dialogs 0 to 4, then Sound and Full
+// Screen) and the Info menu (dialogs 5 to 7).
+constexpr char GAME_MENU_LABEL[] = N_("Game");
+constexpr char INFO_MENU_LABEL[] = N_("Info");
+// The button that closes a dialog without its action.
+constexpr char CANCEL_LABEL[] = N_("Cancel");
 // The Sound entry's tooltip while sound cannot be heard: this, then the reason.
-constexpr char NO_SOUND_TIP[] = "No sound: ";
+// Translators: the reason follows, in English (it comes from the sound library).
+constexpr char NO_SOUND_TIP[] = N_("No sound: ");
 // The line across the middle of the paused view (show_paused).
-constexpr char PAUSED_TEXT[] = "Paused: move the pointer back onto the field";
-// The title screen's hint under the logo: "Game > New Game (Ctrl+N) to play", the entry's
-// label and the back end's key for it.
-constexpr char TITLE_HINT_MENU[] = "Game";
-constexpr char TITLE_HINT_END[] = "to play";
+// Translators: drawn across the middle of the paused field in a bold face; keep it under
+// about 45 characters (22 CJK characters) so it fits the smallest field.
+constexpr char PAUSED_TEXT[] = N_("Paused: move the pointer back onto the field");
 // How long the player must leave the game alone before the back end reports it idle.
 constexpr int IDLE_MS = 30000;
 

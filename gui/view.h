@@ -4,6 +4,8 @@
 // window's factor and of full screen, kept for the next game.
 #pragma once
 
+#include "base/text.h"
+
 namespace View {
 
 // The field's factor and its top-left corner in the area.
@@ -40,6 +42,6 @@ void remember(const Choice &choice);
 // The surround's colour, 0xRRGGBB: a dark slate, quiet beside the white field.
 constexpr unsigned SURROUND = 0x33393f;
 // The Game menu's check entry, after Sound, and its key (Gui::menu_keys).
-constexpr char FULL_SCREEN_LABEL[] = "Full Screen";
+constexpr char FULL_SCREEN_LABEL[] = N_("Full Screen");
 
 } // namespace View

@@ -3,9 +3,11 @@
 
 #include "base/install_paths.h"
 #include "base/player_data.h"
+#include "base/text.h"
 #include "scores/high_scores_testing.h"
 #include "scores/player_name.h"
 #include "scores/score_file.h"
+#include "scores/score_table.h"
 #include "scores/shared_table.h"
 
 #include <algorithm>
@@ -418,16 +420,23 @@ void insert(const char *name, int level, int score)
 TextTable dialog_table()
 {
     TextTable t;
-    t.above = "High Scores:";
+    t.above = _("High Scores:");
     t.columns = DIALOG_COLUMNS;
-    t.cells = {"Name", "Level", "Score"};
+    // Translators: the headings of the high-score table's columns.
+    t.cells = {C_("high scores", "Name"), C_("high scores", "Level"), C_("high scores", "Score")};
     for (const HighScoreEntry &e : table) {
-        t.cells.push_back(PlayerName::clean(e.name));
+        std::string name = PlayerName::clean(e.name);
+        t.cells.push_back(name == ScoreTable::ANONYMOUS ? C_("high scores", ScoreTable::ANONYMOUS) : name);
         t.cells.push_back(std::to_string(e.level));
         t.cells.push_back(std::to_string(e.score));
     }
-    if (!not_saved.empty())
-        t.below = "Not saved: " + not_saved + "; it will be tried again";
+    if (!not_saved.empty()) {
+        // Translators: %s is the reason, in English (from the system).
+        t.below = _("Not saved: %s; it will be tried again");
+        size_t reason = t.below.find("%s");
+        if (reason != std::string::npos)
+            t.below.replace(reason, 2, not_saved);
+    }
     return t;
 }
 

@@ -3,6 +3,7 @@
 // is shared by the game and the score helper, and holds no state of a run.
 #pragma once
 
+#include "base/text.h"
 #include "scores/score_file.h"
 
 #include <cstddef>
@@ -19,8 +20,10 @@ struct HighScoreEntry {
 
 namespace ScoreTable {
 
-// The name of an entry nobody made, and of a result whose name was left blank.
-constexpr char ANONYMOUS[] = "Anonymous";
+// The name of an entry nobody made, and of a result whose name was left blank. The table
+// keeps it in English; the High Scores dialog shows it in the player's language.
+// Translators: the name shown for an empty place of the high-score table.
+constexpr char ANONYMOUS[] = NC_("high scores", "Anonymous");
 
 // Reads entries into t from a table's text; entries not in the text keep their contents.
 // Where read is given, read[i] tells whether entry i came from the text.

@@ -5,11 +5,11 @@
 # again (numpy, and the Opus encoder for the web page's copies).
 set -eu
 
-PLAY="build-essential cmake pkg-config libgtk2.0-dev libx11-dev libxrender-dev libsdl2-mixer-dev"
-PLAY_GTK3="build-essential cmake pkg-config libgtk-3-dev libx11-dev libxrender-dev libcairo2-dev libsdl2-mixer-dev"
+PLAY="build-essential cmake pkg-config gettext libgtk2.0-dev libx11-dev libxrender-dev libsdl2-mixer-dev"
+PLAY_GTK3="build-essential cmake pkg-config gettext libgtk-3-dev libx11-dev libxrender-dev libcairo2-dev libsdl2-mixer-dev"
 # Debian's emscripten (3.1.6) with its prebuilt system libraries; it brings node when the
-# machine has none. terser shrinks the page's script.
-WEB="emscripten terser"
+# machine has none. terser shrinks the page's script; gettext compiles its catalogues.
+WEB="emscripten terser gettext"
 SOUNDS="python3-numpy opus-tools"
 TEST="$PLAY libgtk-3-dev openbox libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xfonts-base
       x11-utils weston clang libclang-rt-14-dev libicu-dev desktop-file-utils appstream man-db xdotool libxfixes-dev

@@ -25,6 +25,12 @@ GdkGC *clip_gc = nullptr;            // lines and text, clipped like everything 
 Damage::Box clip = {0, 0, 0, 0};     // the clip of the drawing operations; w 0: none
 GdkFont *font = nullptr;
 std::string text;                    // what draw_text draws
+// The text when it is not plain ASCII (a translated status line): the core font "fixed" has
+// no glyphs beyond Latin-1, so Pango draws it in a small monospace face, with the fonts of
+// every script (CJK, Hebrew). Null while the text is ASCII, which "fixed" draws as always.
+PangoLayout *wide_text = nullptr;
+int wide_baseline = 0;
+bool text_is_wide = false;
 GdkColor black, white;               // cursor colours only, never allocated
 GdkPixmap *paused_frame = nullptr;   // the paused view, made the first time it is shown
 GdkGC *surround_gc = nullptr;        // the quiet surround of a field smaller than the window
@@ -126,6 +132,29 @@ void draw_line(int x1, int y1, int x2, int y2) { gdk_draw_line(target, clip_gc, 
 Damage::Box set_text(const char *bytes, int length)
 {
     text.assign(bytes, static_cast<size_t>(length));
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        if (!wide_text) {
+            wide_text = gtk_widget_create_pango_layout(canvas, nullptr);
+            PangoFontDescription *face = pango_font_description_from_string("Monospace");
+            pango_font_description_set_absolute_size(face, 10 * PANGO_SCALE);
+            pango_layout_set_font_description(wide_text, face);
+            pango_font_description_free(face);
+            // The field is never mirrored: the line starts at its left end in every language.
+            pango_layout_set_auto_dir(wide_text, FALSE);
+        }
+        pango_layout_set_text(wide_text, text.data(), length);
+        wide_baseline = PANGO_PIXELS(pango_layout_get_baseline(wide_text));
+        PangoRectangle ink, logical;
+        pango_layout_get_pixel_extents(wide_text, &ink, &logical);
+        int left = std::min(ink.x, logical.x) - 1;
+        int top = std::min(ink.y, logical.y) - 1;
+        int right = std::max(ink.x + ink.width, logical.x + logical.width) + 1;
+        int bottom = std::max(ink.y + ink.height, logical.y + logical.height) + 1;
+        text_is_wide = true;
+        return {left, top - wide_baseline, right - left, bottom - top};
+    }
+    text_is_wide = false;
     if (!font)
         return {0, 0, 0, 0};
     gint lbearing, rbearing, width, ascent, descent;
@@ -139,7 +168,9 @@ Damage::Box set_text(const char *bytes, int length)
 
 void draw_text(int x, int y)
 {
-    if (font)
+    if (text_is_wide)
+        gdk_draw_layout(target, clip_gc, x, y - wide_baseline, wide_text);
+    else if (font)
         gdk_draw_text(target, font, clip_gc, x, y, text.data(), static_cast<gint>(text.size()));
 }
 

@@ -349,7 +349,7 @@ void build_dialog(int id, Image *logo, Image *icon, Image *about)
     gtk_widget_set_can_default(dialog.main_button, TRUE);
     gtk_widget_grab_default(dialog.main_button);
     if (layout.cancel)
-        add_button(id, "Cancel", G_CALLBACK(on_cancel_button));
+        add_button(id, _(Gui::CANCEL_LABEL), G_CALLBACK(on_cancel_button));
     // Realized now, so that the dialog's window has its natural size before it is first shown.
     gtk_widget_realize(window);
 }

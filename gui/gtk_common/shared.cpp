@@ -347,14 +347,14 @@ GtkWidget *add_menu(GtkWidget *bar, GtkAccelGroup *accels, const char *title, in
 void add_check_items(GtkWidget *menu, GtkAccelGroup *accels)
 {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-    sound_item = gtk_check_menu_item_new_with_label(Gui::SOUND_ITEM_LABEL);
+    sound_item = gtk_check_menu_item_new_with_label(_(Gui::SOUND_ITEM_LABEL));
     g_signal_connect(sound_item, "toggled", G_CALLBACK(on_sound_toggled), nullptr);
     g_signal_connect(sound_item, "can-activate-accel", G_CALLBACK(on_sound_key), nullptr);
     g_signal_connect(menu, "show", G_CALLBACK(on_menu_show), nullptr);
     g_signal_connect(menu, "deactivate", G_CALLBACK(on_menu_deactivate), nullptr);
     add_shortcut(sound_item, accels, Gui::SOUND_ITEM);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), sound_item);
-    full_screen_item = gtk_check_menu_item_new_with_label(View::FULL_SCREEN_LABEL);
+    full_screen_item = gtk_check_menu_item_new_with_label(_(View::FULL_SCREEN_LABEL));
     g_signal_connect(full_screen_item, "toggled", G_CALLBACK(on_full_screen_toggled), nullptr);
     add_shortcut(full_screen_item, accels, Gui::FULL_SCREEN_ITEM);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), full_screen_item);
@@ -471,6 +471,9 @@ void open(int *argc, char **argv)
     // never reads it.
     g_setenv("GDK_GL", "disable", FALSE);
     gtk_init(argc, &args);
+    // Menus and dialogs read in the player's language's direction (right to left for Hebrew);
+    // the play field is never mirrored (fill_main_window).
+    gtk_widget_set_default_direction(Text::right_to_left() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
     set_default_icon();
     toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(toplevel), Gui::MAIN_TITLE);
@@ -545,13 +548,14 @@ GtkWidget *fill_main_window(int size)
     GtkAccelGroup *accels = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(toplevel), accels);
     GtkWidget *bar = gtk_menu_bar_new();
-    add_check_items(add_menu(bar, accels, "Game", DIALOG_NEW_GAME, DIALOG_QUIT), accels);
-    add_menu(bar, accels, "Info", DIALOG_STORY, DIALOG_ABOUT);
+    add_check_items(add_menu(bar, accels, _(Gui::GAME_MENU_LABEL), DIALOG_NEW_GAME, DIALOG_QUIT), accels);
+    add_menu(bar, accels, _(Gui::INFO_MENU_LABEL), DIALOG_STORY, DIALOG_ABOUT);
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
 
     // The canvas takes the room the window gives it; the field is never smaller than 1x.
     field_size = size;
     canvas = gtk_drawing_area_new();
+    gtk_widget_set_direction(canvas, GTK_TEXT_DIR_LTR);
     gtk_widget_set_size_request(canvas, size, size);
     gtk_box_pack_start(GTK_BOX(box), canvas, TRUE, TRUE, 0);
     g_signal_connect(canvas, "button-press-event", G_CALLBACK(on_button_press), nullptr);
@@ -703,7 +707,7 @@ void paint_paused_view(cairo_t *cr, int size)
     pango_font_description_free(font_description);
     pango_layout_set_width(layout, (size - 20) * PANGO_SCALE);
     pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-    pango_layout_set_text(layout, Gui::PAUSED_TEXT, -1);
+    pango_layout_set_text(layout, _(Gui::PAUSED_TEXT), -1);
     int text_width = 0, text_height = 0;
     pango_layout_get_pixel_size(layout, &text_width, &text_height);
     double top = (size - text_height) / 2;

@@ -53,7 +53,7 @@ Damage::Box set_text(const char *text, int length)
 }
 
 void copy_to_window(const Damage::Box *rects, int count) { page_copy(rects, count); }
-void show_paused_view() { page_show_paused(Gui::PAUSED_TEXT); }
+void show_paused_view() { page_show_paused(_(Gui::PAUSED_TEXT)); }
 
 // In the order of gui/painter.h.
 constexpr Painter PAINTER = {make_canvas, set_clip,       fill_white,    draw_picture,     page_draw_line,

@@ -32,6 +32,87 @@ var GlimpwatchPage = (function () {
     }
 
     var $ = function (id) { return document.getElementById(id); };
+
+    // ---------------------------------------------------------------- the player's language
+
+    // The catalogue of the player's language (locale/<code>.json, made from po/<code>.po when
+    // the site is built): each English text, or its context, EOT and the English text, to its
+    // translation. Empty for English. The program looks its texts up here too (translation).
+    var catalogue = {};
+    // A text's key in the catalogue: FNV-1a of its UTF-8 bytes in eight hex digits, as
+    // tools/mo_to_json.py writes it (the English stays out of every language's file).
+    function textHash(text) {
+        var h = 0x811c9dc5;
+        new TextEncoder().encode(text).forEach(function (byte) {
+            h = Math.imul(h ^ byte, 0x01000193) >>> 0;
+        });
+        return ('0000000' + h.toString(16)).slice(-8);
+    }
+    function translation(key) {
+        var h = textHash(key);
+        return Object.prototype.hasOwnProperty.call(catalogue, h) ? catalogue[h] : null;
+    }
+    function _(english) { return translation(english) || english; }
+    function N_(english) { return english; }
+
+    // The language the page speaks: ?lang=de first, then the browser's languages in the
+    // player's order; the first that is English or that the site has a catalogue for wins.
+    // A tag is matched whole (pt-BR is pt_BR), then by its language alone (de-AT is de);
+    // Chinese in simplified characters is zh_CN.
+    function chooseLanguage(codes, wanted) {
+        for (var i = 0; i < wanted.length; i++) {
+            var tag = String(wanted[i] || '').replace('-', '_').split('.')[0];
+            var parts = tag.split('_');
+            var base = parts[0].toLowerCase();
+            if (!base)
+                continue;
+            if (base === 'en')
+                return null;
+            var region = (parts[1] || '').toUpperCase();
+            if (base === 'zh' && (region === '' || region === 'HANS' || region === 'SG'))
+                region = 'CN';
+            if (base === 'iw')
+                base = 'he';
+            var whole = region ? base + '_' + region : base;
+            if (codes.indexOf(whole) >= 0)
+                return whole;
+            if (codes.indexOf(base) >= 0)
+                return base;
+        }
+        return null;
+    }
+
+    function wantedLanguages(search) {
+        var asked = new URLSearchParams(search).get('lang');
+        var wanted = asked ? [asked] : [];
+        return wanted.concat(navigator.languages && navigator.languages.length ? navigator.languages
+                                                                              : [navigator.language]);
+    }
+
+    // Loads the catalogue before the program starts, so its first text is already translated;
+    // the page's own texts and the dialogs then read in the language's direction, the field
+    // never mirrored.
+    function loadCatalogue(done) {
+        function fetchJson(url) {
+            return fetch(url).then(function (r) {
+                if (!r.ok)
+                    throw new Error(url + ': ' + r.status);
+                return r.json();
+            });
+        }
+        fetchJson('locale/languages.json').then(function (codes) {
+            var code = chooseLanguage(codes, wantedLanguages(location.search));
+            if (!code)
+                return null;
+            return fetchJson('locale/' + code + '.json').then(function (texts) {
+                catalogue = texts;
+                document.documentElement.lang = code.replace('_', '-');
+                document.documentElement.dir = translation('text direction\u0004default:LTR') === 'default:RTL' ? 'rtl' : 'ltr';
+            });
+        }).catch(function (e) {
+            console.warn('no catalogue: ' + e);
+        }).then(done);
+    }
     var program = null;           // emscripten's Module, once the page is handed it
     var ended = false;            // the program ended: nothing more is sent to it
     var errorLines = [];          // what the program wrote on standard error
@@ -98,12 +179,13 @@ var GlimpwatchPage = (function () {
         closeMenu();
         $('window').hidden = true;
         if (status === 0) {
-            showMessage(['Glimpwatch has ended. Thank you for playing.'], { href: location.href, label: 'Play again' });
+            showMessage([_('Glimpwatch has ended. Thank you for playing.')], { href: location.href, label: _('Play again') });
         } else {
-            var lines = errorLines.length ? errorLines.slice() : ['Glimpwatch stopped.'];
-            lines.unshift('Glimpwatch cannot go on:');
-            lines.push('The address takes level (1 or more), size (400 to 4000) and mute (1 or 0), e.g. ?level=5&size=600&mute=1.');
-            showMessage(lines, { href: location.pathname, label: 'Start anew' });
+            var lines = errorLines.length ? errorLines.slice() : [_('Glimpwatch stopped.')];
+            lines.unshift(_('Glimpwatch cannot go on:'));
+            // Translators: the names and values of the page's address (level, size, mute, lang) stay as they are.
+            lines.push(_('The address takes level (1 or more), size (400 to 4000) and mute (1 or 0), e.g. ?level=5&size=600&mute=1.'));
+            showMessage(lines, { href: location.pathname, label: _('Start anew') });
         }
     }
 
@@ -119,7 +201,7 @@ var GlimpwatchPage = (function () {
             return;
         toldNothingKept = true;
         var notice = $('notice');
-        notice.querySelector('.notice-text').textContent = NOTHING_KEPT;
+        notice.querySelector('.notice-text').textContent = _(NOTHING_KEPT);
         notice.querySelector('button').addEventListener('click', function () {
             notice.hidden = true;
             if (visible)
@@ -130,8 +212,8 @@ var GlimpwatchPage = (function () {
             placeCanvas();
     }
 
-    var NOTHING_KEPT = 'This browser keeps no data for this site: your high scores, your name ' +
-        'and the sound setting are lost when the page closes.';
+    var NOTHING_KEPT = N_('This browser keeps no data for this site: your high scores, your name ' +
+        'and the sound setting are lost when the page closes.');
 
     // ---------------------------------------------------------------- the window and its menus
 
@@ -1100,7 +1182,7 @@ var GlimpwatchPage = (function () {
         if (layout.cancel) {
             var cancel = document.createElement('button');
             cancel.type = 'button';
-            cancel.textContent = 'Cancel';
+            cancel.textContent = _('Cancel');
             cancel.addEventListener('click', function () { dismiss(dialog); });
             buttons.appendChild(cancel);
         }
@@ -1463,7 +1545,7 @@ var GlimpwatchPage = (function () {
     function copyLink(choice, bar) {
         var recording = recordingOf(choice);
         if (!recording) {
-            notice('This game has no recording to share.');
+            notice(_('This game has no recording to share.'));
             return;
         }
         linkFor(recording.text).then(function (link) {
@@ -1473,16 +1555,16 @@ var GlimpwatchPage = (function () {
             box.select();
             var copied = navigator.clipboard && navigator.clipboard.writeText
                 ? navigator.clipboard.writeText(link) : Promise.reject(new Error('no clipboard'));
-            return copied.then(function () { notice('Link copied: opened anywhere, it plays this game.'); },
-                function () { notice('Copy the selected link: opened anywhere, it plays this game.'); });
-        }, function (e) { notice('No link can be made here: ' + e.message); });
+            return copied.then(function () { notice(_('Link copied: opened anywhere, it plays this game.')); },
+                function () { notice(_('Copy the selected link: opened anywhere, it plays this game.')); });
+        }, function (e) { notice(_('No link can be made here: %s').replace('%s', e.message)); });
     }
 
     // Save recording...: the file, downloaded under its own name.
     function saveRecording(choice) {
         var recording = recordingOf(choice);
         if (!recording) {
-            notice('This game has no recording to save.');
+            notice(_('This game has no recording to save.'));
             return;
         }
         var link = document.createElement('a');
@@ -1501,7 +1583,7 @@ var GlimpwatchPage = (function () {
         var recorded = recordedSize(text);
         if (recorded && recorded !== size) {
             linkFor(text).then(function (link) { location.assign(link); },
-                function (e) { notice('This recording needs a field of ' + recorded + ' pixels: ' + e.message); });
+                function (e) { notice(_('This recording needs a field of %d pixels: %s').replace('%d', recorded).replace('%s', e.message)); });
             return;
         }
         try {
@@ -1510,7 +1592,7 @@ var GlimpwatchPage = (function () {
             var path = OPENED_DIR + '/' + sharing.opened + '-' + name.replace(/[^\w.-]/g, '_');
             FS.writeFile(path, text);
         } catch (e) {
-            notice('The recording cannot be opened: ' + e);
+            notice(_('The recording cannot be opened: %s').replace('%s', e));
             return;
         }
         var named = cString(path);
@@ -1545,12 +1627,12 @@ var GlimpwatchPage = (function () {
         try {
             bytes = fromBase64Url(data);
         } catch (e) {
-            notice('The link holds no recording.');
+            notice(_('The link holds no recording.'));
             return;
         }
         throughStream(bytes, new DecompressionStream('deflate-raw')).then(function (plain) {
             watchText(new TextDecoder().decode(plain), 'linked.replay', null);
-        }, function () { notice('The link holds no recording, or a damaged one.'); });
+        }, function () { notice(_('The link holds no recording, or a damaged one.')); });
     }
 
     function shareButton(label, action) {
@@ -1571,7 +1653,7 @@ var GlimpwatchPage = (function () {
         box.type = 'text';
         box.readOnly = true;
         box.className = 'share-link';
-        box.setAttribute('aria-label', 'Link to the game');
+        box.setAttribute('aria-label', _('Link to the game'));
         box.hidden = true;
         bar.appendChild(box);
         // The next time the dialog may be about another game.
@@ -1590,15 +1672,15 @@ var GlimpwatchPage = (function () {
         var end = dialogs[endGame];
         if (end) {
             var endBar = shareBar(end, [
-                shareButton('Copy link', function () { copyLink(-1, endBar); }),
-                shareButton('Save recording...', function () { saveRecording(-1); })
+                shareButton(_('Copy link'), function () { copyLink(-1, endBar); }),
+                shareButton(_('Save recording...'), function () { saveRecording(-1); })
             ]);
         }
         var table = dialogs[highScores];
         if (table) {
             var pick = document.createElement('select');
             pick.className = 'share-pick';
-            pick.setAttribute('aria-label', 'Game to share');
+            pick.setAttribute('aria-label', _('Game to share'));
             var chooser = document.createElement('input');
             chooser.type = 'file';
             chooser.accept = '.replay,text/plain';
@@ -1611,13 +1693,13 @@ var GlimpwatchPage = (function () {
             var share = document.createElement('span');
             share.className = 'share-choices';
             var caption = document.createElement('span');
-            caption.textContent = 'Share:';
+            caption.textContent = _('Share:');
             share.appendChild(caption);
             share.appendChild(pick);
             var tableBar = shareBar(table, [share]);
-            share.appendChild(shareButton('Copy link', function () { copyLink(Number(pick.value), tableBar); }));
-            share.appendChild(shareButton('Save recording...', function () { saveRecording(Number(pick.value)); }));
-            tableBar.appendChild(shareButton('Open recording...', function () { chooser.click(); }));
+            share.appendChild(shareButton(_('Copy link'), function () { copyLink(Number(pick.value), tableBar); }));
+            share.appendChild(shareButton(_('Save recording...'), function () { saveRecording(Number(pick.value)); }));
+            tableBar.appendChild(shareButton(_('Open recording...'), function () { chooser.click(); }));
             tableBar.appendChild(chooser);
             table.share = { pick: pick, choices: share };
             shareChoices(highScores, []);
@@ -1633,7 +1715,7 @@ var GlimpwatchPage = (function () {
                 return;
             event.preventDefault();
             if (topDialog())
-                notice('Close the dialog first, then drop the recording again.');
+                notice(_('Close the dialog first, then drop the recording again.'));
             else
                 watchFile(files[0], null);
         });
@@ -1683,6 +1765,11 @@ var GlimpwatchPage = (function () {
         program = module;
         var line = commandLine(location.search);
         module.arguments = line.args;
+        // Added to what the loader runs first (the packed files' loading is there already).
+        module.preRun = [].concat(module.preRun || [], function () {
+            addRunDependency('catalogue');
+            loadCatalogue(function () { removeRunDependency('catalogue'); });
+        });
         module.print = function (text) { console.log(text); };
         module.printErr = function (text) {
             errorLines.push(text);
@@ -1710,6 +1797,8 @@ var GlimpwatchPage = (function () {
 
     return {
         connect: connect,
+        translation: translation,
+        chooseLanguage: chooseLanguage,
         commandLine: commandLine,
         open: open,
         buildWindow: buildWindow,

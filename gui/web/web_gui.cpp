@@ -113,12 +113,12 @@ void build_main_window(int size)
 {
     field_size = size;
     page_build_window(size);
-    int game = page_add_menu("Game");
+    int game = page_add_menu(_(Gui::GAME_MENU_LABEL));
     for (int id = DIALOG_NEW_GAME; id <= DIALOG_QUIT; id++)
         add_entry(game, id, Gui::menu_label(id));
-    add_entry(game, Gui::SOUND_ITEM, Gui::SOUND_ITEM_LABEL);
-    add_entry(game, Gui::FULL_SCREEN_ITEM, View::FULL_SCREEN_LABEL);
-    int info = page_add_menu("Info");
+    add_entry(game, Gui::SOUND_ITEM, _(Gui::SOUND_ITEM_LABEL));
+    add_entry(game, Gui::FULL_SCREEN_ITEM, _(View::FULL_SCREEN_LABEL));
+    int info = page_add_menu(_(Gui::INFO_MENU_LABEL));
     for (int id = DIALOG_STORY; id <= DIALOG_ABOUT; id++)
         add_entry(info, id, Gui::menu_label(id));
     // The page owns its keys: the front names the New Game entry's as the page shows it.

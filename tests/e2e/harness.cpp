@@ -392,6 +392,12 @@ WorkDir::~WorkDir()
     }
 }
 
+void WorkDir::link_locale()
+{
+    std::error_code ec;
+    fs::create_directory_symlink(TEST_LOCALE_DIR, path_ + "/locale", ec);
+}
+
 void WorkDir::link_pixmaps()
 {
     std::error_code ec;
@@ -593,6 +599,20 @@ long window_pid(Window w)
 
 std::string window_title(Window w)
 {
+    // _NET_WM_NAME in UTF-8 first: WM_NAME holds a title beyond Latin-1 as compound text.
+    Atom utf8 = XInternAtom(x_display, "UTF8_STRING", False);
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(x_display, w, XInternAtom(x_display, "_NET_WM_NAME", False), 0, 1024, False, utf8,
+                           &actual, &format, &count, &after, &data) == Success &&
+        data) {
+        std::string title = actual == utf8 && format == 8 ? std::string(reinterpret_cast<char *>(data), count) : "";
+        XFree(data);
+        if (!title.empty())
+            return title;
+    }
     char *name = nullptr;
     std::string title;
     if (XFetchName(x_display, w, &name) && name) {
@@ -1532,7 +1552,8 @@ void to_root(Window w, int x, int y, int *root_x, int *root_y)
 
 // ---------------------------------------------------------------- the game's window
 
-Game::Game(const std::vector<std::string> &args, int size, int scale) : size_(size), scale_(scale)
+Game::Game(const std::vector<std::string> &args, int size, int scale, const std::vector<std::string> &env)
+    : size_(size), scale_(scale)
 {
     if (!x_display) {
         error_ = "no X server";
@@ -1542,7 +1563,11 @@ Game::Game(const std::vector<std::string> &args, int size, int scale) : size_(si
     move_pointer_away();
     dir_.link_pixmaps();
     dir_.link_sounds();
-    std::vector<std::string> settings;
+    // The catalogues only for a game asked to speak a language: every other test sees the
+    // English texts, whatever the machine's own language.
+    if (!env.empty())
+        dir_.link_locale();
+    std::vector<std::string> settings = env;
     if (scale != 1)
         settings.push_back("GDK_SCALE=" + std::to_string(scale));
     process_.start(args, dir_, {}, settings);

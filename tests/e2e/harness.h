@@ -96,6 +96,9 @@ public:
     const std::string &path() const { return path_; }
     // ./pixmaps as a symbolic link to the project's pictures.
     void link_pixmaps();
+    // ./locale as a link to the build's catalogues, as the program reads them when the data
+    // directory is not installed.
+    void link_locale();
     // ./pixmaps as a copy of the project's pictures, so single files can be removed or spoilt.
     void copy_pixmaps();
     // ./sounds as a link to the project's sound effects, or as a copy of them.
@@ -389,7 +392,9 @@ public:
     // Starts the game with args; ASSERTs nothing, check ok() (a failure message is in error()).
     // With a scale above 1 the game runs with GDK_SCALE set to it: every logical pixel of
     // the canvas is then scale x scale pixels of the screen.
-    explicit Game(const std::vector<std::string> &args, int size = 400, int scale = 1);
+    // env holds NAME=value settings added to the game's environment (LANGUAGE=de).
+    explicit Game(const std::vector<std::string> &args, int size = 400, int scale = 1,
+                  const std::vector<std::string> &env = {});
     ~Game();
     Game(const Game &) = delete;
     Game &operator=(const Game &) = delete;

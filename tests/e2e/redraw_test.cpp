@@ -78,6 +78,7 @@ void compare_redraws(const std::vector<ReplayRun> &runs)
         SCOPED_TRACE("field " + std::to_string(size) + " at " + run.showing.name());
         WorkDir dir;
         dir.link_pixmaps();
+        dir.link_locale();
         std::vector<std::string> damage = replay(size, run.showing, run.ticks, false, dir);
         std::vector<std::string> full = replay(size, run.showing, run.ticks, true, dir);
         ASSERT_GT(damage.size(), static_cast<size_t>(run.ticks));
@@ -123,6 +124,16 @@ TEST(Redraw, OnlyWhatChangedShowsTheSamePixelsAsAFullRedrawAfterEveryTick)
     if (toolkit_is_gtk3())
         runs.push_back({400, {2, 1, ""}, 450, A_WHOLE_GAME});
     compare_redraws(runs);
+}
+
+// A status line beyond ASCII (Chinese: GTK 2 draws it with Pango rather than its core font)
+// is redrawn as exactly as the English one.
+TEST(Redraw, ATranslatedStatusLineShowsTheSamePixelsAsAFullRedraw)
+{
+    ScopedEnv env;
+    env.set("LANG", "C.UTF-8");
+    env.set("LANGUAGE", "zh_CN");
+    compare_redraws({{400, {}, 450, A_WHOLE_GAME}});
 }
 
 // The field shown larger in its window (full screen, a larger window) is the canvas enlarged

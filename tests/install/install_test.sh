@@ -88,6 +88,12 @@ man_page=$root/share/man/man6/glimpwatch.6
 for file in "$desktop" "$metainfo" "$man_page"; do
     expect_mode "$file" 644
 done
+# Every language's catalogue, and its translations in the desktop entry and the metainfo.
+for lang in $(sed 's/#.*//' "$source_dir/po/LINGUAS"); do
+    expect_mode "$root/share/locale/$lang/LC_MESSAGES/glimpwatch.mo" 644
+    grep -q "^Name\[$lang\]=" "$desktop" || fail "the desktop entry has no Name[$lang]"
+    grep -q "xml:lang=\"$lang\"" "$metainfo" || fail "the metainfo has no text in $lang"
+done
 for size in 16 22 24 32 48 64 128 256; do
     icon=$root/share/icons/hicolor/${size}x${size}/apps/glimpwatch.png
     expect_mode "$icon" 644

@@ -288,7 +288,8 @@ expect_installed() {
     [ "$(dpkg-statoverride --list "$helper")" = "root $group 2755 $helper" ] || fail "the statoverride of $helper changed"
     for file in "$data_dir/pixmaps/logo.xpm" "$data_dir/sounds/whack.wav" "$data_dir/replays/demo.replay" \
         /usr/share/icons/hicolor/48x48/apps/glimpwatch.png \
-        /usr/share/metainfo/io.github.glimpwatch.Glimpwatch.metainfo.xml; do
+        /usr/share/metainfo/io.github.glimpwatch.Glimpwatch.metainfo.xml \
+        /usr/share/locale/de/LC_MESSAGES/glimpwatch.mo /usr/share/locale/he/LC_MESSAGES/glimpwatch.mo; do
         expect_owner_mode "$file" "root:root 644"
     done
     want=""
@@ -316,6 +317,7 @@ expect_installed() {
         fail "$man_page is not the $chosen program's"
     [ -f "$(readlink -f "$desktop_entry")" ] || fail "no menu entry at $desktop_entry"
     grep -qx "Exec=glimpwatch" "$desktop_entry" || fail "the menu's entry does not start glimpwatch"
+    grep -q '^Name\[de\]=' "$desktop_entry" || fail "the menu's entry is not translated"
     echo "installed: $*; glimpwatch is $(readlink -f "$command")"
 }
 

@@ -13,6 +13,8 @@
 // stops after two thirds of them, so the game is lost and starts again),
 // GLIMPWATCH_REPLAY_DUMP (capture index) and GLIMPWATCH_REPLAY_PPM (file): that capture
 // is also written as a picture.
+#include "base/data_dir.h"
+#include "base/text.h"
 #include "field/glimp.h"
 #include "field/network.h"
 #include "field/swarm.h"
@@ -314,4 +316,9 @@ const GuiBackend gui_backends[] = {
     {nullptr, nullptr},
 };
 
-int main(int argc, char **argv) { run_glimpwatch(argc, argv); }
+int main(int argc, char **argv)
+{
+    // In the player's language, as the program starts (a status line beyond ASCII too).
+    Text::start(DataDir::locale());
+    run_glimpwatch(argc, argv);
+}

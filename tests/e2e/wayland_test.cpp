@@ -26,12 +26,23 @@ using namespace e2e;
 
 namespace {
 
-// A headless weston with its own runtime directory and socket, stopped when destroyed.
+// How weston shows its screen and who places the windows on it.
+struct Desk {
+    // The headless back end has no seat at all. The X11 back end shows the screen in a window
+    // on the tests' X server, whose pointer and keyboard make the compositor's seat.
+    const char *backend = "headless-backend.so";
+    // The desktop shell places every new window where it likes; the kiosk shell fills the
+    // screen with a window of its own and centres a window over the one it belongs to (and
+    // shows no window at all while the compositor has no seat).
+    const char *shell = "desktop-shell.so";
+};
+
+// A weston with its own runtime directory and socket, stopped when destroyed.
 class Compositor {
 public:
     // A screen of width x height logical pixels at the scale factor (each is scale x scale
     // pixels of the screen).
-    Compositor(int width, int height, int scale)
+    Compositor(int width, int height, int scale, const Desk &desk = Desk())
     {
         char dir_template[] = "/tmp/glimpwatch-wayland-XXXXXX";
         if (!mkdtemp(dir_template))
@@ -44,6 +55,9 @@ public:
         std::string width_option = "--width=" + std::to_string(width);
         std::string height_option = "--height=" + std::to_string(height);
         std::string scale_option = "--scale=" + std::to_string(scale);
+        std::string backend_option = std::string("--backend=") + desk.backend;
+        std::string shell_option = std::string("--shell=") + desk.shell;
+        bool on_x11 = strcmp(desk.backend, "x11-backend.so") == 0;
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -52,11 +66,12 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
-            unsetenv("DISPLAY");
+            if (!on_x11)
+                unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             // The pixman renderer draws what a screen would show, and --debug lets
             // weston-screenshooter take its picture.
-            execlp("weston", "weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
+            execlp("weston", "weston", backend_option.c_str(), shell_option.c_str(), "--use-pixman", "--debug",
                    width_option.c_str(), height_option.c_str(), scale_option.c_str(),
                    socket_option.c_str(), "--idle-time=0", log_option.c_str(),
                    static_cast<char *>(nullptr));
@@ -262,4 +277,123 @@ TEST(Wayland, ShowsTheWholeCanvasAsOnX11AtScale1And2AndEndsCleanly)
             EXPECT_EQ(game.status().signal, SIGTERM);
         }
     }
+}
+
+namespace {
+
+// The rectangle around every pixel that is not the kiosk shell's black screen: the main
+// window, which that shell makes as large as the screen, and what lies over it.
+Rect shown_box(const Capture &shot)
+{
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (shot.at(x, y) != Rgb{0, 0, 0}) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+bool shades_apart(const Rgb &a, const Rgb &b, int most)
+{
+    return std::abs(a.r - b.r) <= most && std::abs(a.g - b.g) <= most && std::abs(a.b - b.b) <= most;
+}
+
+// A dialog over the main window as GTK 3 draws it, its title bar its own: a body of the
+// menu bar's colour under a title bar that shades evenly from its top to its bottom line.
+// The rectangle from the title bar's top to the body's bottom; empty when none shows.
+Rect dialog_box(const Capture &shot, const Rect &main)
+{
+    Rgb body = shot.at(main.x + main.w - 2, main.y + 2); // the menu bar, right of its menus
+    for (const Blob &b : find_blobs(shot, ColourMatch{body, 3}, 2000)) {
+        if (b.box.y <= main.y + 2)
+            continue; // the menu bar itself
+        // Up from the line between the title bar and the body, at the title bar's left end
+        // (left of its title, right of its rounded corner), while the shade goes on evenly.
+        int x = b.box.x + 12, top = b.box.y - 2;
+        while (top > main.y && shades_apart(shot.at(x, top - 1), shot.at(x, top), 3))
+            --top;
+        int bar = b.box.y - top;
+        if (bar >= 16 && bar <= 80)
+            return Rect{b.box.x, top, b.box.w, b.box.y + b.box.h - top};
+    }
+    return Rect{};
+}
+
+} // namespace
+
+// A dialog is transient for the main window, and a compositor that honours it shows the
+// dialog over that window: weston's kiosk shell centres it there (its desktop shell would
+// put it anywhere on the screen). The kiosk shell of Debian's weston shows nothing while the
+// compositor has no seat, so this compositor runs in a window on the tests' X server, whose
+// pointer, left on the field, lets the game run. A game at a high level is lost within
+// seconds; its End Game dialog comes up centred over the main window, and a whole game with
+// its dialog under Wayland leaves no GDK or GTK critical line on standard error.
+TEST(Wayland, EndGameDialogIsCentredOverTheMainWindowByAShellThatHonoursItsParent)
+{
+    if (!toolkit_is_gtk3())
+        GTEST_SKIP() << "the GTK 2 program runs only on X11";
+    Desk kiosk;
+    kiosk.backend = "x11-backend.so";
+    kiosk.shell = "kiosk-shell.so";
+    Compositor compositor(1024, 768, 1, kiosk);
+    ASSERT_TRUE(compositor.ready()) << "weston did not start; its log:\n" << compositor.log();
+    Rect screen;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (const TopLevel &t : top_levels())
+                if (t.viewable && t.title.rfind("Weston Compositor", 0) == 0)
+                    screen = t.rect;
+            return !screen.empty();
+        },
+        WINDOW_TIMEOUT_MS))
+        << "weston's window did not show; its log:\n"
+        << compositor.log();
+
+    WorkDir dir;
+    dir.link_pixmaps();
+    GameProcess game;
+    game.start({"-l", "40"}, dir, {"DISPLAY"}, compositor.client_env());
+    Capture shot;
+    Rect main, dialog;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            shot = compositor.screenshot();
+            return !shown_box(shot).empty() || !game.running();
+        },
+        WINDOW_TIMEOUT_MS, 200));
+    // The pointer comes onto the field, which lies in the middle of the screen (the main
+    // window filling it), from off weston's window: wherever it rested before, the game runs.
+    move_pointer_away();
+    move_pointer(screen.cx(), screen.cy());
+    wait_until(
+        [&] {
+            shot = compositor.screenshot();
+            main = shown_box(shot);
+            dialog = main.empty() ? Rect{} : dialog_box(shot, main);
+            return !dialog.empty() || !game.running();
+        },
+        WINDOW_TIMEOUT_MS + UI_TIMEOUT_MS, 300);
+    save_artifact(test_artifact_name(), shot);
+    ASSERT_FALSE(shot.empty()) << "weston-screenshooter took no picture; weston's log:\n" << compositor.log();
+    ASSERT_TRUE(game.running()) << "the program ended by itself; its log:\n" << game.err();
+    auto text = [](const Rect &r) {
+        return std::to_string(r.w) + "x" + std::to_string(r.h) + " at " + std::to_string(r.x) + "," +
+               std::to_string(r.y);
+    };
+    ASSERT_FALSE(dialog.empty()) << "no dialog over the main window, " << text(main);
+    SCOPED_TRACE("main window " + text(main) + ", dialog " + text(dialog));
+    // A window of its own would fill the screen: this one is the main window's.
+    EXPECT_LT(dialog.w, main.w / 2);
+    EXPECT_LE(std::abs(dialog.cx() - main.cx()), 6);
+    EXPECT_LE(std::abs(dialog.cy() - main.cy()), 6);
+    std::string err = game.err();
+    EXPECT_EQ(err.find("Gdk-CRITICAL"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Gtk-CRITICAL"), std::string::npos) << err;
+    kill(game.pid(), SIGTERM);
+    ASSERT_TRUE(game.wait_exit()) << "the program is still running";
+    EXPECT_TRUE(game.status().signalled);
 }

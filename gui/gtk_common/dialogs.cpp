@@ -237,8 +237,10 @@ void add_shown(GtkWidget *container, GtkWidget *child)
 }
 
 // The width a dialog needs for its title in the frame a window manager draws: the title in
-// bold, and room for the frame's icon and buttons (a few of them, each about as wide as the
-// title is high). A narrower frame shortens the title to "Sc..." or less.
+// bold, and room for the frame's buttons (three of them and their gaps, about five times as
+// wide as the title is high) on either side, as the title is centred on the bar while the
+// buttons sit at one end.
+// A narrower frame pushes the title against the buttons or shortens it to "Sc..." or less.
 int width_for_title(GtkWidget *window, const char *title)
 {
     PangoLayout *layout = gtk_widget_create_pango_layout(window, title);
@@ -249,7 +251,7 @@ int width_for_title(GtkWidget *window, const char *title)
     int width = 0, height = 0;
     pango_layout_get_pixel_size(layout, &width, &height);
     g_object_unref(layout);
-    return width + 6 * height;
+    return width + 10 * height;
 }
 
 void build_dialog(int id, Image *logo, Image *icon, Image *about)

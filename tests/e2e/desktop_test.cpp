@@ -193,6 +193,87 @@ TEST(FramedDialogs, ShowTheirTitlesWhole)
     }
 }
 
+namespace {
+
+// The English title's translation in po/<language>.po: the msgstr after its msgid line.
+std::string translated_title(const std::string &language, const std::string &english)
+{
+    std::string po = read_file(source_dir() + "/po/" + language + ".po");
+    std::string id = "\nmsgid \"" + english + "\"\nmsgstr \"";
+    size_t at = po.find(id);
+    if (at == std::string::npos)
+        return "";
+    at += id.size();
+    return po.substr(at, po.find("\"\n", at) - at);
+}
+
+} // namespace
+
+// Every dialog of the menus, in German, French, Chinese and Hebrew, in a window manager's
+// frame: its title is the translation, shown whole (as wide as on a wide window's frame), its
+// buttons lie inside it, and in Hebrew the main button is the right one: the left one
+// cancels, Quit's too, and the game goes on.
+TEST(FramedDialogs, EveryDialogShowsItsTranslatedTitleWholeWithItsButtonsInside)
+{
+    WindowManager wm;
+    ASSERT_TRUE(wm.ok()) << "openbox did not start";
+    struct Dialog {
+        int menu, item;
+        const char *title;
+        int buttons;
+    };
+    const Dialog dialogs[] = {
+        {GAME_MENU, 0, "New Game", 2},         {GAME_MENU, 1, "Pause Game", 1},
+        {GAME_MENU, 2, "Warp to level...", 1}, {GAME_MENU, 3, "View High Scores", 1},
+        {INFO_MENU, 0, "Story of Glimpwatch", 1}, {INFO_MENU, 1, "Rules", 1},
+        {INFO_MENU, 2, "About Glimpwatch", 1}, {GAME_MENU, 4, "Quit Game", 2},
+    };
+    for (const char *language : {"de", "fr", "zh_CN", "he"}) {
+        const bool right_to_left = std::string(language) == "he";
+        // A game in play, for Pause.
+        Game game({"-l", "1"}, 400, 1, {"LANG=C.UTF-8", std::string("LANGUAGE=") + language});
+        ASSERT_TRUE(game.ok()) << game.error();
+        for (const Dialog &d : dialogs) {
+            SCOPED_TRACE(std::string(language) + ": " + d.title);
+            std::string title = translated_title(language, d.title);
+            ASSERT_FALSE(title.empty()) << "no translation in the catalogue";
+            Capture wide = title_bar_of_wide_window(title);
+            ASSERT_FALSE(wide.empty()) << "no title on the wide window's frame";
+            Rect whole = title_text_box(wide);
+            // In Hebrew the menu bar is mirrored: the Game menu at the right.
+            int menu = right_to_left ? 1 - d.menu : d.menu;
+            WindowId dialog = game.choose(menu, d.item);
+            ASSERT_NE(dialog, 0u) << game.error();
+            EXPECT_EQ(title_of(dialog), title);
+            std::vector<Rect> buttons;
+            auto all_buttons = [&] {
+                return static_cast<int>((buttons = game.dialog_buttons(dialog)).size()) == d.buttons;
+            };
+            ASSERT_TRUE(wait_until(all_buttons, UI_TIMEOUT_MS, 100));
+            Capture bar;
+            ASSERT_TRUE(wait_until([&] { return !(bar = title_bar(dialog)).empty() && !title_text_box(bar).empty(); },
+                                   UI_TIMEOUT_MS, 50))
+                << "no title on a frame around the dialog";
+            std::string name = std::string(language) + "-" + std::to_string(menu) + std::to_string(d.item);
+            save_artifact(test_artifact_name(name), capture_area(frame_rect(dialog)));
+            Rect text = title_text_box(bar);
+            EXPECT_NEAR(text.w, whole.w, 1) << "the title is cut in a frame " << bar.width << " wide";
+            EXPECT_NEAR(text.h, whole.h, 1);
+            Rect inside = window_rect(dialog);
+            for (const Rect &b : buttons) {
+                EXPECT_GE(b.x, inside.x);
+                EXPECT_LE(b.x + b.w, inside.x + inside.w);
+                EXPECT_GE(b.y, inside.y);
+                EXPECT_LE(b.y + b.h, inside.y + inside.h);
+            }
+            // The button that cancels (the only one, or the one at the language's end).
+            ASSERT_TRUE(game.click_dialog_button(dialog, right_to_left ? 0 : d.buttons - 1));
+            EXPECT_TRUE(game.wait_dialog_gone(dialog)) << "the dialog is still up";
+            ASSERT_TRUE(game.process().running()) << "the button ended the game: " << game.process().err();
+        }
+    }
+}
+
 // Xlib last: its macros (None, Bool, Status...) would clash with GoogleTest's names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -278,6 +359,10 @@ Capture title_bar_of_wide_window(const std::string &title)
     Display *x = XServerEnvironment::display();
     Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 600, 100, 0, 0, 0xffffff);
     XStoreName(x, w, title.c_str());
+    // The window manager reads a title in other scripts from _NET_WM_NAME, in UTF-8.
+    XChangeProperty(x, w, XInternAtom(x, "_NET_WM_NAME", False), XInternAtom(x, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(title.data()),
+                    static_cast<int>(title.size()));
     // Whether the window manager gives it the keyboard or not, its title's text is the same.
     // A window mapped while the window manager is still starting up can stay out of its hands,
     // unframed: mapped again until it has a frame.

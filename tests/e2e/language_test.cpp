@@ -84,4 +84,30 @@ TEST(Languages, NewGameDialogSpeaksThePlayersLanguageAndDirection)
     }
 }
 
+// The status line of a game in play lies inside the smallest field in every language: its text
+// starts at the field's left end and ends short of its right end (a line that ran off would ink
+// the last columns), at a level with numbers of two digits.
+TEST(Languages, StatusLineFitsTheFieldInEveryLanguage)
+{
+    for (const char *language : {"de", "fr", "es", "pt_BR", "ru", "zh_CN", "ja", "he"}) {
+        SCOPED_TRACE(language);
+        Game game({"-l", "20"}, 400, 1, {"LANG=C.UTF-8", std::string("LANGUAGE=") + language});
+        ASSERT_TRUE(game.ok()) << game.error();
+        game.move_to_canvas(200, 200);
+        Capture canvas;
+        Rect ink;
+        bool shown = wait_until(
+            [&] {
+                canvas = game.capture_canvas();
+                ink = non_white_box(canvas.crop(0, canvas.height - 20, canvas.width, 20));
+                return !shows_logo(canvas) && inked_columns(canvas, 0, canvas.height - 14, 60, 12) > 10;
+            },
+            UI_TIMEOUT_MS, 50);
+        save_artifact(test_artifact_name(language), canvas);
+        ASSERT_TRUE(shown) << "no status line";
+        EXPECT_LE(ink.x, 6) << "the status line does not start at the field's left end";
+        EXPECT_LT(ink.x + ink.w, canvas.width - 4) << "the status line runs off the field";
+    }
+}
+
 } // namespace

@@ -76,7 +76,9 @@ TEST(Languages, NewGameDialogSpeaksThePlayersLanguageAndDirection)
         bool playing = wait_until(
             [&] {
                 canvas = game.capture_canvas();
-                return !shows_logo(canvas) && inked_columns(canvas, 0, canvas.height - 14, 60, 12) > 10;
+                // The paused view dims the whole field: the line is measured once the game runs.
+                return !shows_logo(canvas) && !shows_paused_view(canvas) &&
+                       inked_columns(canvas, 0, canvas.height - 14, 60, 12) > 10;
             },
             UI_TIMEOUT_MS, 50);
         EXPECT_TRUE(playing) << "the main button did not start a game with its status line";
@@ -100,7 +102,9 @@ TEST(Languages, StatusLineFitsTheFieldInEveryLanguage)
             [&] {
                 canvas = game.capture_canvas();
                 ink = non_white_box(canvas.crop(0, canvas.height - 20, canvas.width, 20));
-                return !shows_logo(canvas) && inked_columns(canvas, 0, canvas.height - 14, 60, 12) > 10;
+                // The paused view dims the whole field: the line is measured once the game runs.
+                return !shows_logo(canvas) && !shows_paused_view(canvas) &&
+                       inked_columns(canvas, 0, canvas.height - 14, 60, 12) > 10;
             },
             UI_TIMEOUT_MS, 50);
         save_artifact(test_artifact_name(language), canvas);

@@ -2,6 +2,7 @@
 // Hebrew with the field not mirrored, and English exactly as ever where no language is chosen.
 #include "tests/e2e/harness.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,8 +55,14 @@ TEST(Languages, NewGameDialogSpeaksThePlayersLanguageAndDirection)
         Game game({}, 400, 1, {std::string("LANG=") + c.lang, std::string("LANGUAGE=") + c.language});
         ASSERT_TRUE(game.ok()) << game.error();
         wait_until([&] { return shows_logo(game.capture_canvas()); }, WINDOW_TIMEOUT_MS, 50);
-        // The menu bar reads in the language's direction: the Game menu first.
-        WindowId dialog = game.choose(c.right_to_left ? INFO_MENU : GAME_MENU, 0);
+        // The menu bar reads in the language's direction: the Game menu first. A choice that a
+        // busy toolkit lost (the menu still open, or gone with no dialog) is made again.
+        int menu = c.right_to_left ? INFO_MENU : GAME_MENU;
+        WindowId dialog = game.choose(menu, 0);
+        if (!dialog) {
+            tap_key(XK_Escape);
+            dialog = game.choose(menu, 0);
+        }
         ASSERT_NE(dialog, 0u) << game.error();
         EXPECT_EQ(title_of(dialog), c.title);
         std::vector<Rect> buttons;

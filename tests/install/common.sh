@@ -150,14 +150,19 @@ quit_game() {
     local run=$1
     keys_to "$main_title" key ctrl+q
     keys_to "Quit Game" key Return
+    wait_quit_end
+    [ "$quit_status" -eq 0 ] || fail "the game ended with status $quit_status (stderr: $(cat "$logs/$run.err"))"
+}
+
+# The game, told to quit, ends within 20 s: its exit status into quit_status.
+wait_quit_end() {
     local deadline=$((SECONDS + 20))
     while kill -0 "$game_pid" 2>/dev/null; do
         [ "$SECONDS" -lt "$deadline" ] || fail "the game did not end after Quit"
         nap 0.1
     done
-    local status=0
-    wait "$game_pid" || status=$?
+    quit_status=0
+    wait "$game_pid" || quit_status=$?
     game_pid=""
-    [ "$status" -eq 0 ] || fail "the game ended with status $status (stderr: $(cat "$logs/$run.err"))"
 }
 

@@ -149,14 +149,8 @@ scores_quit() {
     wait_for 20 "visible window \"Quit Game\"" visible "Quit Game"
     scores_quit_height=$(scores_dialog_height "Quit Game")
     keys_to "Quit Game" key Return
-    local deadline=$((SECONDS + 20))
-    while kill -0 "$game_pid" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "the game did not end after Quit"
-        nap 0.1
-    done
-    scores_quit_status=0
-    wait "$game_pid" || scores_quit_status=$?
-    game_pid=""
+    wait_quit_end
+    scores_quit_status=$quit_status
 }
 
 # Where the game of a player whose home is home keeps the results waiting to be saved
